@@ -1,0 +1,91 @@
+#include "console/block.h"
+
+#include "board/board.h"
+#include "board/text.h"
+#include "console/cmdline.h"
+#include "console/fatal.h"
+#include "platform/bus/bus.h"
+#include "platform/textcon/textcon.h"
+
+const char* SignWord = "signed";
+bool SingleEnded = false;
+std::uint8_t LastChannel = 7;
+std::uint8_t ChannelCount = 8;
+std::uint16_t BlockWords = 16000;
+std::uint16_t BlockBuffer[32000];
+ChannelStatistics BlockStatistics[16];
+
+void ReadBoardConfiguration() {
+    ReadRange();
+    SignWord = SignedData ? "signed" : "unsigned";
+    SingleEnded = ReadReg(0x31) != 0;
+}
+
+void WriteHeaderTail() {
+    WriteStr(RangeText(RangeCode, ReadReg(0x31)).c_str());
+    WriteStr(" ");
+    WriteStr(SignWord);
+    WriteStr(" Rate = ");
+    WriteInt(ConversionRate, 0);
+    WriteLn();
+}
+
+void SetBlockShape() {
+    LastChannel = SingleEnded ? 15 : 7;
+    ChannelCount = LastChannel + 1;
+    BlockWords = ChannelCount * ScansPerBlock;
+}
+
+void ProgramBlockAcquisition() {
+    SetFifoThresholds(BlockWords, BlockWords - 1);
+    SetScanList(0, LastChannel, Normal);
+    SetConversionRate(ConversionRate);
+}
+
+void AcquireBlock() {
+    // A flag already set means a whole block was complete before the wait
+    // began: the previous pass took longer than one block period.
+    if (FifoThresholdReached()) FatalError("FIFO full before I got there...");
+    WaitForBlock();
+    // One burst, no status test between words: the threshold says that at
+    // least a whole block is waiting.
+    for (std::uint16_t i = 0; i < BlockWords; ++i) BlockBuffer[i] = PortIn16(FifoPort);
+}
+
+void ReportBlock() {
+    WriteLn();
+    GotoXY(1, 3);
+    for (std::uint8_t channel = 0; channel <= LastChannel; ++channel)
+        ClearStatistics(BlockStatistics[channel]);
+    const std::uint16_t* word = BlockBuffer;
+    for (std::uint16_t scan = 0; scan < ScansPerBlock; ++scan) {
+        for (std::uint8_t channel = 0; channel <= LastChannel; ++channel) {
+            std::int32_t sample = *word++;
+            if (SignedData) sample = ToSigned(sample);
+            AddSample(BlockStatistics[channel], sample);
+        }
+    }
+    for (std::uint8_t channel = 0; channel <= LastChannel; ++channel)
+        ReportChannel(BlockStatistics[channel], ScansPerBlock, Normal, channel);
+    WriteLn();
+}
+
+void BlockLoop() {
+    while (!KeyPressed()) {
+        AcquireBlock();
+        ReportBlock();
+    }
+}
+
+std::uint64_t BlockWaitLimitUs() {
+    std::uint64_t periodUs = std::uint64_t(BlockWords) * 1000000u / std::uint64_t(ConversionRate);
+    return 4 * periodUs + 1000000u;
+}
+
+void NoBlock(const char* what) {
+    Text message = MakeText("No block from the QM70 within ");
+    AppendInt(message, static_cast<std::int32_t>(BlockWaitLimitUs() / 1000));
+    Append(message, " ms: ");
+    Append(message, what);
+    FatalError(message.c_str());
+}

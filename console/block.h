@@ -1,0 +1,42 @@
+// Block acquisition and the channel statistics report that fifomode and
+// intmode share: the pacer converts all channels into the FIFO, a block of
+// 2000 scans is read in one burst and reported per channel.
+#pragma once
+
+#include <cstdint>
+
+#include "console/stats.h"
+
+constexpr std::uint16_t ScansPerBlock = 2000;
+
+extern const char* SignWord;
+extern bool SingleEnded;
+extern std::uint8_t LastChannel;
+extern std::uint8_t ChannelCount;
+extern std::uint16_t BlockWords;
+extern std::uint16_t BlockBuffer[32000];
+extern ChannelStatistics BlockStatistics[16];
+
+// ReadRange, SignWord and SingleEnded.
+void ReadBoardConfiguration();
+// The header after its program-specific start: range text, sign word, rate, line end.
+void WriteHeaderTail();
+// LastChannel, ChannelCount and BlockWords from SingleEnded.
+void SetBlockShape();
+// Thresholds for one block, the scan list over all channels, the rate divider.
+void ProgramBlockAcquisition();
+
+// The overrun test, the wait for a block, the burst read.
+void AcquireBlock();
+// Each program's wait for a block (the threshold flag, or the interrupt).
+void WaitForBlock();
+void ReportBlock();
+// AcquireBlock and ReportBlock until a key is pressed.
+void BlockLoop();
+
+// How long a block may be awaited before the board counts as silent: a few
+// block periods and a margin.
+std::uint64_t BlockWaitLimitUs();
+// Ends the program because no block came within the limit; `what` names the
+// sign that never came.
+[[noreturn]] void NoBlock(const char* what);

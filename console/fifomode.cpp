@@ -1,0 +1,42 @@
+// fifomode: the pacer converts every channel at the rate given on the command
+// line; each block of 2000 scans is taken when the FIFO threshold flag says
+// it is waiting, and reported per channel until a key is pressed.
+#include "board/board.h"
+#include "console/block.h"
+#include "console/cmdline.h"
+#include "platform/runtime/runtime.h"
+#include "platform/textcon/textcon.h"
+
+void ReadCommandLine() { ReadConversionRate(); }
+
+void WaitForBlock() {
+    std::uint64_t start = MachineMicros();
+    std::uint64_t limit = BlockWaitLimitUs();
+    unsigned polls = 0;
+    while (!FifoThresholdReached())
+        if (++polls % 64 == 0 && MachineMicros() - start > limit)
+            NoBlock("its FIFO threshold flag never came on");
+}
+
+int main(int argc, char** argv) {
+    StartProgram("fifomode", argc, argv);
+    ReadCommandLine();
+    SetBaseAddress(QM70Base);
+    RequireBoard();
+    SetSingleChannel(0, Normal);
+    for (int i = 0; i < 4; ++i) ReadPolledSample();
+    ResetBoard();
+    DelayMs(2000);
+    ReadBoardConfiguration();
+    ClrScr();
+    WriteStr("QM70 Int mode: ");
+    WriteHeaderTail();
+    SetBlockShape();
+    StopBoard();
+    FlushFifo();
+    StopPaced();
+    ProgramBlockAcquisition();
+    StartPaced();
+    BlockLoop();
+    Halt(1);
+}

@@ -1,0 +1,63 @@
+#include "console/interrupts.h"
+
+#include "console/cmdline.h"
+#include "platform/bus/bus.h"
+
+volatile std::uint8_t BlockReady = 0;
+InterruptHandler SavedVector = nullptr;
+
+void DisableInterrupts() { ClearInterruptFlag(); }
+void EnableInterrupts() { SetInterruptFlag(); }
+
+// Every mask change is read-modify-write with interrupts off, so the bits of
+// the other lines stay as they were.
+void MaskIrq(std::uint8_t line) {
+    DisableInterrupts();
+    if (line > 7) {
+        PortOut8(0xA1, PortIn8(0xA1) | (1 << (line - 8)));
+    } else {
+        PortOut8(0x21, PortIn8(0x21) | (1 << line));
+    }
+    EnableInterrupts();
+}
+
+void UnmaskIrq(std::uint8_t line) {
+    DisableInterrupts();
+    if (line > 7) {
+        // The second controller reaches the processor through input 2 of the first.
+        PortOut8(0x21, PortIn8(0x21) & ~(1 << 2));
+        PortOut8(0xA1, PortIn8(0xA1) & ~(1 << (line - 8)));
+    } else {
+        PortOut8(0x21, PortIn8(0x21) & ~(1 << line));
+    }
+    EnableInterrupts();
+}
+
+void SendEoi() { PortOut8(0x20, EoiCommand); }
+
+void SendEoiCascaded() {
+    PortOut8(0xA0, EoiCommand);
+    PortOut8(0x20, EoiCommand);
+}
+
+std::uint8_t LineVector(std::uint8_t line) { return line > 7 ? line + 0x68 : line + 8; }
+
+InterruptHandler GetLineVector(std::uint8_t line) { return GetIntVec(LineVector(line)); }
+
+void SetLineVector(std::uint8_t line, InterruptHandler handler) {
+    SetIntVec(LineVector(line), handler);
+}
+
+// Entered through the vector with interrupts off; it never touches the board.
+void BoardInterruptHandler() {
+    BlockReady = 1;
+    if (InterruptNumber > 7)
+        SendEoiCascaded();
+    else
+        SendEoi();
+}
+
+void RemoveHandler() {
+    MaskIrq(InterruptNumber);
+    SetLineVector(InterruptNumber, SavedVector);
+}

@@ -1,0 +1,53 @@
+// intmode: the same blocks and report as fifomode, but the board's interrupt
+// on the line given on the command line says when a block is waiting.
+#include "board/board.h"
+#include "console/block.h"
+#include "console/cmdline.h"
+#include "console/interrupts.h"
+#include "platform/runtime/runtime.h"
+#include "platform/textcon/textcon.h"
+
+void ReadCommandLine() {
+    ReadConversionRate();
+    ReadInterruptLine();
+}
+
+void WaitForBlock() {
+    std::uint64_t start = MachineMicros();
+    std::uint64_t limit = BlockWaitLimitUs();
+    unsigned tests = 0;
+    while (BlockReady == 0)
+        if (++tests % 1024 == 0 && MachineMicros() - start > limit)
+            NoBlock("no interrupt came from it");
+    BlockReady = 0;
+}
+
+int main(int argc, char** argv) {
+    StartProgram("intmode", argc, argv);
+    ReadCommandLine();
+    SetBaseAddress(QM70Base);
+    RequireBoard();
+    SetSingleChannel(0, Normal);
+    for (int i = 0; i < 4; ++i) ReadPolledSample();
+    ReadBoardConfiguration();
+    ClrScr();
+    WriteStr("QM70 Int ");
+    WriteInt(InterruptNumber, 0);
+    WriteStr(" mode: ");
+    WriteHeaderTail();
+    SetBlockShape();
+    StopPaced();
+    StopBoard();
+    FlushFifo();
+    ProgramBlockAcquisition();
+    SetInterruptLine(InterruptNumber);
+    MaskIrq(InterruptNumber);
+    SavedVector = GetLineVector(InterruptNumber);
+    SetLineVector(InterruptNumber, BoardInterruptHandler);
+    SetExitProc(RemoveHandler);
+    UnmaskIrq(InterruptNumber);
+    StartPaced();
+    BlockLoop();
+    RemoveHandler();
+    Halt(1);
+}

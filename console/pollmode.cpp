@@ -1,0 +1,58 @@
+// pollmode: every channel measured with single conversions the program starts
+// itself, 1000 per channel, sweep after sweep until a key is pressed.
+#include "board/board.h"
+#include "console/stats.h"
+#include "platform/runtime/runtime.h"
+#include "platform/textcon/textcon.h"
+
+static constexpr std::int32_t SamplesPerChannel = 1000;
+
+static bool SingleEnded;
+static const char* SignText;
+static std::uint8_t LastChannel;
+static std::uint8_t PassCount;
+static ChannelStatistics Statistics;
+
+static void MeasureChannel(std::uint8_t channel, std::uint8_t mode) {
+    ClearStatistics(Statistics);
+    SelectChannel(channel, mode);
+    for (std::int32_t count = 1; count <= SamplesPerChannel; ++count) {
+        std::int32_t sample = ReadPolledSample();
+        if (SignedData) sample = ToSigned(sample);
+        AddSample(Statistics, sample);
+    }
+    ReportChannel(Statistics, SamplesPerChannel, mode, channel);
+}
+
+static void Sweep() {
+    WriteLn();
+    GotoXY(1, 3);
+    for (std::uint8_t pass = 1; pass <= PassCount; ++pass) {
+        std::uint8_t mode = pass == 1 ? Normal : Reverse;
+        for (std::uint8_t channel = 0; channel <= LastChannel; ++channel)
+            MeasureChannel(channel, mode);
+        WriteLn();
+    }
+}
+
+int main(int argc, char** argv) {
+    StartProgram("pollmode", argc, argv);
+    SetBaseAddress(QM70Base);
+    RequireBoard();
+    ResetBoard();
+    DelayMs(500);
+    SetSingleChannel(0, Normal);
+    ReadRange();
+    SignText = SignedData ? "signed data" : "unsigned data";
+    SingleEnded = ReadReg(0x31) != 0;
+    ClrScr();
+    WriteStr("QM70 polled mode: ");
+    WriteStr(RangeText(RangeCode, ReadReg(0x31)).c_str());
+    WriteStr(" ");
+    WriteStr(SignText);
+    WriteLn();
+    LastChannel = SingleEnded ? 15 : 7;
+    PassCount = SingleEnded ? 1 : 2;
+    while (!KeyPressed()) Sweep();
+    Halt(1);
+}

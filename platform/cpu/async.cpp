@@ -1,0 +1,80 @@
+#include "platform/cpu/async.h"
+
+#include <atomic>
+#include <csignal>
+#include <pthread.h>
+
+namespace qm70::cpu {
+namespace {
+
+// The signal that carries an event from another thread to the main flow.
+constexpr int kEventSignal = SIGURG;
+
+thread_local int t_depth = 0;       // open Instructions on this thread
+thread_local bool t_taking = false; // inside TakeEvents on this thread
+std::atomic<unsigned> g_pending{0};
+std::atomic<void (*)()> g_handlers[static_cast<unsigned>(Event::kCount)];
+pthread_t g_main;
+std::atomic<bool> g_main_set{false};
+
+bool OnMainFlow() { return g_main_set.load() && pthread_equal(pthread_self(), g_main); }
+
+void TakeEvents() {
+    if (t_taking) return; // the running loop below picks up what arrives meanwhile
+    t_taking = true;
+    for (;;) {
+        unsigned bits = g_pending.exchange(0);
+        if (!bits) break;
+        for (unsigned e = 0; e < static_cast<unsigned>(Event::kCount); ++e)
+            if (bits & (1u << e))
+                if (auto* h = g_handlers[e].load()) h();
+    }
+    t_taking = false;
+}
+
+void OnEventSignal(int) {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (t_depth == 0) TakeEvents();
+}
+
+} // namespace
+
+Instruction::Instruction() noexcept {
+    ++t_depth;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+Instruction::~Instruction() {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (--t_depth == 0 && g_pending.load(std::memory_order_relaxed) && OnMainFlow()) TakeEvents();
+}
+
+void InitMainFlow() {
+    g_main = pthread_self();
+    g_main_set.store(true);
+    struct sigaction sa {};
+    sa.sa_handler = OnEventSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(kEventSignal, &sa, nullptr);
+}
+
+void SetEventHandler(Event event, void (*handler)()) {
+    g_handlers[static_cast<unsigned>(event)].store(handler);
+}
+
+void Post(Event event) {
+    g_pending.fetch_or(1u << static_cast<unsigned>(event));
+    if (!g_main_set.load()) return;
+    if (OnMainFlow()) {
+        if (t_depth == 0) TakeEvents();
+    } else {
+        pthread_kill(g_main, kEventSignal);
+    }
+}
+
+void TakePendingEvents() {
+    if (OnMainFlow() && t_depth == 0 && g_pending.load()) TakeEvents();
+}
+
+} // namespace qm70::cpu

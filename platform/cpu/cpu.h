@@ -1,0 +1,15 @@
+// The processor as intmode uses it: the interrupt-enable flag, and the
+// interrupt vector table reached through the operating system's get-vector
+// and set-vector services. Each call is one indivisible step.
+#pragma once
+
+#include <cstdint>
+
+// What an interrupt vector holds: the handler it enters (a far pointer on
+// the PC). The vectors start out holding the machine's own handlers.
+using InterruptHandler = void (*)();
+
+void ClearInterruptFlag(); // cli
+void SetInterruptFlag();   // sti: a request held meanwhile is taken at once
+InterruptHandler GetIntVec(std::uint8_t vector);              // DOS function 35h
+void SetIntVec(std::uint8_t vector, InterruptHandler handler); // DOS function 25h

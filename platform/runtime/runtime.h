@@ -1,0 +1,46 @@
+// What DOS and the language runtime gave a program: its command line, the
+// one way to end it, the clean-up step that abnormal ends run, the time of day
+// and the millisecond wait.
+#pragma once
+
+#include <cstdint>
+
+// Sets the machine up from the machine settings (QM70_BUS, QM70_SIM,
+// QM70_TRACE, QM70_CONSOLE, QM70_KEYS); the first thing every program's main
+// does. A bad setting ends the program: a message on stderr, exit code 2.
+void StartProgram(const char* name, int argc, char** argv);
+
+int ParamCount();
+const char* ParamStr(int index); // 1..ParamCount(); "" for any other index
+
+// Ends the program with `code`: the trace gets "exit code", the console and
+// the graphics screen are restored as the platform must leave them.
+[[noreturn]] void Halt(int code);
+
+// The program's clean-up step (intmode: RemoveHandler). Abnormal ends that the
+// platform forces (Ctrl-Break, SIGTERM, SIGHUP, a board that stops answering)
+// run it before they end the program.
+void SetExitProc(void (*proc)());
+// Runs the clean-up step now, at most once per run; later calls do nothing.
+void RunExitProc();
+
+// Simulated microseconds since the program started (the machine's clock).
+std::uint64_t MachineMicros();
+// The program waits `ms` milliseconds of the machine's clock.
+void DelayMs(unsigned ms);
+
+namespace qm70::runtime {
+
+// The name given to StartProgram ("pollmode", "scope"...).
+const char* ProgramName();
+// A platform piece that must put something back when the program ends
+// (terminal modes, a window, a virtual screen dump). Run by Halt, newest first.
+// They must be safe to run from a signal's handler on the main flow.
+void AtHalt(void (*restore)());
+// Hands the main flow a function to call while it is held in a long wait of
+// the machine (a status read the model holds, a millisecond wait), at most
+// every few milliseconds: the window uses it to stay responsive.
+void SetIdleHook(void (*hook)());
+void Idle(); // called by those waits
+
+} // namespace qm70::runtime

@@ -1,0 +1,24 @@
+// The machine trace (QM70_TRACE): one line per event, the simulated time first
+// in microseconds with three decimals, fields separated by one blank:
+//   12.345 out16 0x0224 0x0010     12.500 in16 0x0222 0x8000 x3
+//   20.000 in8 0x21 0xb8   20.001 getvect 0x0d   20.002 cli   20.003 irq 5
+//   21.000 bell   22.000 exit 1
+// A run of identical consecutive reads is folded into one line ending in " xN".
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qm70::trace {
+
+// Opens `path` for appending. False, with a reason in `error`, when it cannot.
+bool Open(const char* path, std::string* error);
+bool Enabled();
+
+void Port(bool out, int width, std::uint16_t port, std::uint16_t value);
+// Any other event, as its text after the time stamp ("cli", "irq 5", "exit 1").
+void Event(const char* text);
+// Writes what is held back (a folded run) and flushes; the trace stays open.
+void Flush();
+
+} // namespace qm70::trace
