@@ -57,7 +57,24 @@ void BoardInterruptHandler() {
         SendEoi();
 }
 
+std::uint8_t MasterMaskAtStart = 0;
+
+// Input 2 of the first controller is also the way of lines 8..15 to the
+// processor: masking it for good would silence them (the hard disk among them)
+// for the programs that run next. For line 2 the input goes back to the state
+// found at start-up instead.
+static void RestoreCascadeInput() {
+    DisableInterrupts();
+    std::uint8_t mask = PortIn8(0x21);
+    mask = static_cast<std::uint8_t>((mask & ~(1 << 2)) | (MasterMaskAtStart & (1 << 2)));
+    PortOut8(0x21, mask);
+    EnableInterrupts();
+}
+
 void RemoveHandler() {
-    MaskIrq(InterruptNumber);
+    if (InterruptNumber == 2)
+        RestoreCascadeInput();
+    else
+        MaskIrq(InterruptNumber);
     SetLineVector(InterruptNumber, SavedVector);
 }

@@ -10,6 +10,8 @@
 // Volatile: the main loop's wait must read it from memory at every test.
 extern volatile std::uint8_t BlockReady;
 extern InterruptHandler SavedVector;
+// Port 0x21 as found before line 2 was masked (only read when line 2 is used).
+extern std::uint8_t MasterMaskAtStart;
 constexpr std::uint8_t EoiCommand = 0x20;
 
 void DisableInterrupts();

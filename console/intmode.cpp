@@ -4,6 +4,7 @@
 #include "console/block.h"
 #include "console/cmdline.h"
 #include "console/interrupts.h"
+#include "platform/bus/bus.h"
 #include "platform/runtime/runtime.h"
 #include "platform/textcon/textcon.h"
 
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     FlushFifo();
     ProgramBlockAcquisition();
     SetInterruptLine(InterruptNumber);
+    if (InterruptNumber == 2) MasterMaskAtStart = PortIn8(0x21);
     MaskIrq(InterruptNumber);
     SavedVector = GetLineVector(InterruptNumber);
     SetLineVector(InterruptNumber, BoardInterruptHandler);

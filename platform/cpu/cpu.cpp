@@ -1,0 +1,116 @@
+#include "platform/cpu/cpu.h"
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <utility>
+
+#include "platform/bus/bus.h"
+#include "platform/cpu/async.h"
+#include "platform/cpu/interrupts.h"
+#include "platform/trace/trace.h"
+
+namespace qm70::cpu {
+namespace {
+
+std::atomic<bool> g_interrupt_flag{true};
+std::atomic<InterruptController*> g_controller{nullptr};
+
+void TraceVector(const char* what, std::uint8_t vector) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%s 0x%02x", what, vector);
+    trace::Event(text);
+}
+
+// What the machine's own handlers do for a hardware interrupt nobody else
+// took: acknowledge it, as the BIOS does, so the line is not left in service.
+void MachineHandler(std::uint8_t vector) {
+    if (vector >= 0x70 && vector <= 0x77) PortOut8(0xA0, 0x20);
+    if ((vector >= 0x08 && vector <= 0x0F) || (vector >= 0x70 && vector <= 0x77))
+        PortOut8(0x20, 0x20);
+}
+
+template <std::size_t... V>
+constexpr std::array<InterruptHandler, sizeof...(V)> MachineHandlers(std::index_sequence<V...>) {
+    return {+[] { MachineHandler(V); }...};
+}
+
+// One distinct handler per vector, so a vector put back can be told apart.
+const std::array<InterruptHandler, 256> kMachineHandlers =
+    MachineHandlers(std::make_index_sequence<256>{});
+
+// The interrupt vector table. Written only by the main flow (set-vector),
+// read by it when an interrupt is taken.
+std::atomic<InterruptHandler> g_vectors[256];
+
+struct VectorTableAtBoot {
+    VectorTableAtBoot() {
+        for (std::size_t v = 0; v < 256; ++v) g_vectors[v].store(kMachineHandlers[v]);
+    }
+} g_boot;
+
+int LineOf(int vector) {
+    if (vector >= 0x08 && vector <= 0x0F) return vector - 0x08;
+    if (vector >= 0x70 && vector <= 0x77) return vector - 0x70 + 8;
+    return -1;
+}
+
+// Taken on the main flow between instructions.
+void TakeInterrupts() {
+    while (g_interrupt_flag.load()) {
+        InterruptController* controller = g_controller.load();
+        if (!controller) return;
+        int vector = controller->Acknowledge();
+        if (vector < 0) return;
+        char text[16];
+        std::snprintf(text, sizeof text, "irq %d", LineOf(vector));
+        trace::Event(text);
+        // The CPU clears the flag on entry; the return from interrupt sets it again.
+        g_interrupt_flag.store(false);
+        g_vectors[std::size_t(vector)].load()();
+        g_interrupt_flag.store(true);
+    }
+}
+
+} // namespace
+
+void ConnectInterruptController(InterruptController* controller) {
+    g_controller.store(controller);
+    SetEventHandler(Event::kInterrupt, TakeInterrupts);
+}
+
+void RaiseIntr() { Post(Event::kInterrupt); }
+
+bool InterruptFlag() { return g_interrupt_flag.load(); }
+
+} // namespace qm70::cpu
+
+using namespace qm70;
+
+void ClearInterruptFlag() {
+    cpu::Instruction step;
+    cpu::g_interrupt_flag.store(false);
+    trace::Event("cli");
+}
+
+void SetInterruptFlag() {
+    {
+        cpu::Instruction step;
+        cpu::g_interrupt_flag.store(true);
+        trace::Event("sti");
+    }
+    // A request held while the flag was clear is taken right after sti.
+    cpu::Post(cpu::Event::kInterrupt);
+}
+
+InterruptHandler GetIntVec(std::uint8_t vector) {
+    cpu::Instruction step;
+    cpu::TraceVector("getvect", vector);
+    return cpu::g_vectors[vector].load();
+}
+
+void SetIntVec(std::uint8_t vector, InterruptHandler handler) {
+    cpu::Instruction step;
+    cpu::TraceVector("setvect", vector);
+    cpu::g_vectors[vector].store(handler);
+}

@@ -1,0 +1,150 @@
+// The BGI graphics library as the scope knew it: autodetection and start-up,
+// the result code, lines with styles and thickness, bars, rectangles, the 8x8
+// default font with justification, and viewports with clipping.
+//
+// Coordinates are 16-bit BGI integers relative to the current viewport; end
+// points are inclusive everywhere. Every operation drawn before InitGraph or
+// after CloseGraph draws nothing and sets grNoInitGraph.
+//
+// The machine's graphics card is set by QM70_GRAPHICS (vga, ega, cga, herc,
+// WxH, fail) and where the picture goes by QM70_DISPLAY (window, headless).
+#pragma once
+
+#include <cstdint>
+
+// ---- Drivers and modes -----------------------------------------------------
+
+constexpr std::int16_t DETECT = 0;
+constexpr std::int16_t CGA = 1;
+constexpr std::int16_t MCGA = 2;
+constexpr std::int16_t EGA = 3;
+constexpr std::int16_t EGA64 = 4;
+constexpr std::int16_t EGAMONO = 5;
+constexpr std::int16_t IBM8514 = 6;
+constexpr std::int16_t HERCMONO = 7;
+constexpr std::int16_t ATT400 = 8;
+constexpr std::int16_t VGA = 9;
+constexpr std::int16_t PC3270 = 10;
+// A 16-colour card of any size up to 1280x1024 (QM70_GRAPHICS=WxH): one mode.
+constexpr std::int16_t CUSTOMSIZE = 11;
+
+constexpr std::int16_t CGAC0 = 0;      // 320x200, 16 colours here (see drivers.h)
+constexpr std::int16_t EGAHI = 1;      // 640x350, 16 colours
+constexpr std::int16_t VGAHI = 2;      // 640x480, 16 colours
+constexpr std::int16_t HERCMONOHI = 0; // 720x348, 2 colours
+constexpr std::int16_t CUSTOMSIZEMODE = 0;
+
+// ---- Result codes ------------------------------------------------------------
+
+constexpr std::int16_t grOk = 0;
+constexpr std::int16_t grNoInitGraph = -1;
+constexpr std::int16_t grNotDetected = -2;
+constexpr std::int16_t grFileNotFound = -3;
+constexpr std::int16_t grInvalidDriver = -4;
+constexpr std::int16_t grNoLoadMem = -5;
+constexpr std::int16_t grNoScanMem = -6;
+constexpr std::int16_t grNoFloodMem = -7;
+constexpr std::int16_t grFontNotFound = -8;
+constexpr std::int16_t grNoFontMem = -9;
+constexpr std::int16_t grInvalidMode = -10;
+constexpr std::int16_t grError = -11;
+constexpr std::int16_t grIOerror = -12;
+constexpr std::int16_t grInvalidFont = -13;
+constexpr std::int16_t grInvalidFontNum = -14;
+
+// ---- Colours -----------------------------------------------------------------
+
+constexpr std::uint16_t BLACK = 0;
+constexpr std::uint16_t BLUE = 1;
+constexpr std::uint16_t GREEN = 2;
+constexpr std::uint16_t CYAN = 3;
+constexpr std::uint16_t RED = 4;
+constexpr std::uint16_t MAGENTA = 5;
+constexpr std::uint16_t BROWN = 6;
+constexpr std::uint16_t LIGHTGRAY = 7;
+constexpr std::uint16_t DARKGRAY = 8;
+constexpr std::uint16_t LIGHTBLUE = 9;
+constexpr std::uint16_t LIGHTGREEN = 10;
+constexpr std::uint16_t LIGHTCYAN = 11;
+constexpr std::uint16_t LIGHTRED = 12;
+constexpr std::uint16_t LIGHTMAGENTA = 13;
+constexpr std::uint16_t YELLOW = 14;
+constexpr std::uint16_t WHITE = 15;
+
+// ---- Line styles ---------------------------------------------------------------
+
+constexpr std::uint16_t SOLID_LINE = 0;   // 0xFFFF
+constexpr std::uint16_t DOTTED_LINE = 1;  // 0xCCCC
+constexpr std::uint16_t CENTER_LINE = 2;  // 0xFC78
+constexpr std::uint16_t DASHED_LINE = 3;  // 0xF8F8
+constexpr std::uint16_t USERBIT_LINE = 4; // the pattern argument of SetLineStyle
+constexpr std::uint16_t NORM_WIDTH = 1;
+constexpr std::uint16_t THICK_WIDTH = 3;
+
+// ---- Fill styles ---------------------------------------------------------------
+
+constexpr std::uint16_t EMPTY_FILL = 0; // the background colour
+constexpr std::uint16_t SOLID_FILL = 1;
+constexpr std::uint16_t LINE_FILL = 2;
+constexpr std::uint16_t LTSLASH_FILL = 3;
+constexpr std::uint16_t SLASH_FILL = 4;
+constexpr std::uint16_t BKSLASH_FILL = 5;
+constexpr std::uint16_t LTBKSLASH_FILL = 6;
+constexpr std::uint16_t HATCH_FILL = 7;
+constexpr std::uint16_t XHATCH_FILL = 8;
+constexpr std::uint16_t INTERLEAVE_FILL = 9;
+constexpr std::uint16_t WIDE_DOT_FILL = 10;
+constexpr std::uint16_t CLOSE_DOT_FILL = 11;
+constexpr std::uint16_t USER_FILL = 12; // needs SetFillPattern, which this library lacks
+
+// ---- Text ------------------------------------------------------------------------
+
+constexpr std::int16_t DEFAULT_FONT = 0;
+constexpr std::int16_t HORIZ_DIR = 0;
+constexpr std::int16_t LEFT_TEXT = 0;
+constexpr std::int16_t CENTER_TEXT = 1;
+constexpr std::int16_t RIGHT_TEXT = 2;
+constexpr std::int16_t BOTTOM_TEXT = 0;
+constexpr std::int16_t TOP_TEXT = 2;
+
+struct TextSettingsType {
+    std::int16_t font, direction, charsize, horiz, vert;
+};
+
+// ---- Operations ------------------------------------------------------------------
+
+// `driver` DETECT asks for autodetection; afterwards it holds the driver
+// found and `mode` its mode. On failure `driver` holds the error code, which
+// GraphResult also reports. `path` (where driver files live) is not used: the
+// drivers are built in.
+void InitGraph(std::int16_t& driver, std::int16_t& mode, const char* path);
+// The code of the last failed operation, then grOk again. While no graphics
+// screen is open (and no failure is waiting) it reads grNoInitGraph.
+std::int16_t GraphResult();
+void CloseGraph(); // back to the text screen
+
+std::int16_t GetMaxX(); // the screen's width - 1, whatever the viewport
+std::int16_t GetMaxY();
+
+void GetTextSettings(TextSettingsType& settings);
+void SetTextJustify(std::int16_t horiz, std::int16_t vert);
+void OutTextXY(std::int16_t x, std::int16_t y, const char* text); // the CP stays
+std::int16_t TextWidth(const char* text);
+std::int16_t TextHeight(const char* text);
+
+// Colour numbers keep their low bits: four on 16-colour cards, one on the
+// monochrome card.
+void SetColor(std::uint16_t color);
+void SetFillStyle(std::uint16_t pattern, std::uint16_t color);
+
+void Bar(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2); // no border
+void Rectangle(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
+void Line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
+
+// Absolute corners; afterwards coordinates count from (x1, y1) and the CP is
+// there. With `clip` nothing lands outside x1..x2, y1..y2 (both inclusive).
+void SetViewPort(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, bool clip);
+void SetLineStyle(std::uint16_t style, std::uint16_t pattern, std::uint16_t thickness);
+
+void MoveTo(std::int16_t x, std::int16_t y);
+void LineTo(std::int16_t x, std::int16_t y);

@@ -1,0 +1,31 @@
+// The graphics screen for the platform and for tests: its pixels as palette
+// indices, the colours those indices show, and screenshots.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/graph/framebuffer.h"
+
+namespace qm70::graph {
+
+// The open graphics screen; all zero (no pixels) while none is open.
+Framebuffer Screen();
+int ScreenWidth();
+int ScreenHeight();
+
+constexpr std::uint8_t kOutsideScreen = 0xFF; // what PixelAt reads off the screen
+std::uint8_t PixelAt(int x, int y);           // absolute screen coordinates
+
+// The current card's colours by index (empty while no screen is open).
+std::span<const Rgb> Palette();
+Rgb PaletteColour(std::uint8_t index); // black for an index the card lacks
+
+// A PNG of the screen as it is now; false with a message in `error`.
+bool SaveScreenshot(const char* path, std::string* error);
+// PrintScreen: the next free PROGRAM-NNN.png in the working directory,
+// reported on stderr.
+void SaveNumberedScreenshot();
+
+} // namespace qm70::graph

@@ -1,0 +1,165 @@
+// Start and end of graphics: autodetection from the machine settings, the
+// display, the result code, and putting everything back.
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "platform/cpu/async.h"
+#include "platform/graph/graph.h"
+#include "platform/graph/screen.h"
+#include "platform/graph/state.h"
+#include "platform/runtime/runtime.h"
+#include "platform/textcon/keys.h"
+
+namespace qm70::graph {
+
+GraphState& State() {
+    // Never destroyed: a window must not be torn down by exit-time destructors
+    // after SDL's own state is gone.
+    static GraphState* state = new GraphState;
+    return *state;
+}
+
+namespace {
+
+const char* ProgramLabel() {
+    const char* name = runtime::ProgramName();
+    return name && *name ? name : "qm70";
+}
+
+[[noreturn]] void RefuseSetting(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", ProgramLabel(), message.c_str());
+    Halt(2);
+}
+
+void CloseWindow() {
+    GraphState& g = State();
+    if (!g.window) return;
+    keys::SetWindowKeys(nullptr);
+    runtime::SetIdleHook(nullptr);
+    g.window.reset();
+}
+
+void IdleHook() {
+    if (Window* w = State().window.get()) w->Idle();
+}
+
+void ShotFromScript(const char* path) {
+    std::string error;
+    if (!SaveScreenshot(path, &error))
+        std::fprintf(stderr, "%s: shot:%s: %s\n", ProgramLabel(), path, error.c_str());
+}
+
+void RegisterHooksOnce() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    // Whatever ends the program, the window goes away cleanly.
+    runtime::AtHalt(CloseWindow);
+    keys::SetShotHandler(ShotFromScript);
+}
+
+void DefaultSettings(GraphState& g) {
+    const std::uint16_t white = g.card.colour_mask;
+    g.view = {0, 0, std::int16_t(g.card.width - 1), std::int16_t(g.card.height - 1), true};
+    g.line = {SOLID_LINE, 0xFFFF, NORM_WIDTH};
+    g.fill = {SOLID_FILL, white};
+    g.text = {DEFAULT_FONT, HORIZ_DIR, 1, LEFT_TEXT, TOP_TEXT};
+    g.color = white;
+    g.cp = {0, 0};
+}
+
+// The failure that autodetection or the caller's request meets, or grOk.
+std::int16_t CheckRequest(const Detection& found, std::int16_t driver, std::int16_t mode) {
+    if (driver < DETECT || driver > CUSTOMSIZE) return grInvalidDriver;
+    if (!found.present) return grNotDetected;
+    if (driver == DETECT) return grOk;
+    if (driver != found.card.driver) return grNotDetected;
+    return mode == found.card.mode ? grOk : grInvalidMode;
+}
+
+void CloseScreen() {
+    GraphState& g = State();
+    CloseWindow();
+    g.pixels = {};
+    g.fb = {};
+    g.open = false;
+}
+
+} // namespace
+
+} // namespace qm70::graph
+
+using namespace qm70::graph;
+
+void InitGraph(std::int16_t& driver, std::int16_t& mode, const char* /*path*/) {
+    qm70::cpu::Instruction step;
+    GraphState& g = State();
+    Detection found;
+    DisplayChoice display = DisplayChoice::kAuto;
+    std::string error;
+    if (!DetectCard(std::getenv("QM70_GRAPHICS"), &found, &error)) RefuseSetting(error);
+    if (!ParseDisplayChoice(std::getenv("QM70_DISPLAY"), &display, &error)) RefuseSetting(error);
+    RegisterHooksOnce();
+    if (g.open) CloseScreen();
+
+    std::int16_t failure = CheckRequest(found, driver, mode);
+    if (failure == grOk) {
+        g.card = found.card;
+        try {
+            g.pixels.assign(std::size_t(g.card.width) * g.card.height, 0);
+        } catch (const std::bad_alloc&) {
+            failure = grNoLoadMem;
+        }
+    }
+    if (failure == grOk) {
+        g.fb = Framebuffer{g.pixels.data(), g.card.width, g.card.height, g.card.width};
+        if (display != DisplayChoice::kHeadless) {
+            g.window = Window::Open(g.card, g.fb, &error);
+            // Without a reachable display the automatic choice is headless;
+            // a window asked for by name and not to be had is a failure.
+            if (!g.window && display == DisplayChoice::kWindow) {
+                std::fprintf(stderr, "%s: QM70_DISPLAY=window: %s\n", ProgramLabel(),
+                             error.c_str());
+                failure = grNotDetected;
+            }
+        }
+    }
+    if (failure != grOk) {
+        g.pixels = {};
+        g.fb = {};
+        g.result = failure;
+        driver = failure;
+        return;
+    }
+    DefaultSettings(g);
+    g.open = true;
+    g.result = grOk;
+    driver = g.card.driver;
+    mode = g.card.mode;
+    if (g.window) {
+        qm70::keys::SetWindowKeys(g.window.get());
+        qm70::runtime::SetIdleHook(IdleHook);
+    }
+}
+
+std::int16_t GraphResult() {
+    GraphState& g = State();
+    const std::int16_t result = g.result;
+    g.result = grOk;
+    if (result != grOk) return result;
+    return g.open ? grOk : grNoInitGraph;
+}
+
+void CloseGraph() {
+    qm70::cpu::Instruction step;
+    if (!State().open) {
+        State().result = grNoInitGraph;
+        return;
+    }
+    CloseScreen();
+}
+
+std::int16_t GetMaxX() { return std::int16_t(State().fb.width - 1); }
+std::int16_t GetMaxY() { return std::int16_t(State().fb.height - 1); }

@@ -1,0 +1,190 @@
+// The console operations of textcon.h over the installed output and key
+// sources. Each operation is one instruction of the machine, so a Ctrl-Break or
+// a signal lands between operations; a key read that waits does so between
+// instructions, where a Ctrl-Break ends it at once.
+#include "platform/textcon/console.h"
+
+#include <atomic>
+#include <ctime>
+#include <string>
+#include <unistd.h>
+
+#include "platform/cpu/async.h"
+#include "platform/runtime/runtime.h"
+#include "platform/textcon/cursor.h"
+#include "platform/textcon/number_format.h"
+#include "platform/textcon/pc_keys.h"
+#include "platform/textcon/textcon.h"
+#include "platform/textcon/window_keys.h"
+#include "platform/trace/trace.h"
+
+namespace qm70::textcon {
+namespace {
+
+// How often a waiting key read looks at a source that cannot wake it.
+constexpr int kPollMs = 10;
+
+struct Console {
+    std::unique_ptr<Output> output;
+    std::unique_ptr<KeyScript> script;
+    std::unique_ptr<TerminalKeys> terminal;
+    // A key that a key test took from its source; the next key read gets it.
+    int waiting = keys::kNoKey;
+    std::atomic<bool> restored{false};
+};
+
+Console g;
+
+// Before Start (a test, a tool) the console is a plain stream without keys.
+Output& Out() {
+    if (!g.output) g.output = MakeStreamOutput(STDOUT_FILENO);
+    return *g.output;
+}
+
+void Put(char c) {
+    if (c == '\a') {
+        trace::Event("bell");
+        Out().Bell();
+    } else {
+        Out().Put(c);
+    }
+}
+
+void PutText(const std::string& text) {
+    for (char c : text) Put(c);
+}
+
+// The script replaces the keyboard; the window has it while it is open.
+keys::KeySource* Source() {
+    if (g.script) return g.script.get();
+    if (keys::KeySource* window = keys::WindowKeys()) return window;
+    if (g.terminal && !g.terminal->Gone()) return g.terminal.get();
+    return nullptr;
+}
+
+// A key read with nothing that could ever answer it would hang unseen.
+[[noreturn]] void NoKeyboard() {
+    std::string name = runtime::ProgramName();
+    std::string line = (name.empty() ? "" : name + ": ") +
+                       "a key read found no keyboard (no QM70_KEYS, no window, standard input "
+                       "is not a terminal); ending as on Ctrl-Break\n";
+    if (::write(STDERR_FILENO, line.data(), line.size()) < 0) {
+    }
+    TakeBreak();
+}
+
+// Outside any instruction: a Ctrl-Break or a signal is taken here at once.
+void WaitForKey() {
+    if (!g.script && !keys::WindowKeys() && g.terminal) {
+        g.terminal->WaitForInput(kPollMs);
+    } else {
+        timespec pause{0, kPollMs * 1'000'000L};
+        ::nanosleep(&pause, nullptr);
+    }
+    runtime::Idle();
+}
+
+} // namespace
+
+void Install(std::unique_ptr<Output> output, std::unique_ptr<KeyScript> script,
+             std::unique_ptr<TerminalKeys> terminal) {
+    g.output = std::move(output);
+    g.script = std::move(script);
+    g.terminal = std::move(terminal);
+    g.waiting = keys::kNoKey;
+    g.restored = false;
+}
+
+void TakeBreak() {
+    g.waiting = keys::kNoKey;
+    if (g.terminal) g.terminal->Discard();
+    RunExitProc();
+    Output& out = Out();
+    out.Put('^');
+    out.Put('C');
+    out.LineEnd();
+    out.Flush();
+    Halt(255);
+}
+
+void Restore() {
+    if (g.restored.exchange(true)) return;
+    if (g.output) g.output->Finish();
+    if (g.terminal) g.terminal->Restore();
+}
+
+} // namespace qm70::textcon
+
+using namespace qm70;
+using textcon::g;
+using textcon::Out;
+
+void ClrScr() {
+    cpu::Instruction step;
+    Out().Clear();
+}
+
+// An invalid position is ignored, as the PC's console did.
+void GotoXY(int column, int row) {
+    cpu::Instruction step;
+    if (textcon::Cursor::Valid(column, row)) Out().MoveTo(column, row);
+}
+
+void WriteStr(const char* text) {
+    cpu::Instruction step;
+    for (; text && *text; ++text) textcon::Put(*text);
+}
+
+void WriteChar(char c) {
+    cpu::Instruction step;
+    textcon::Put(c);
+}
+
+void WriteInt(std::int32_t value, int width) {
+    cpu::Instruction step;
+    textcon::PutText(textcon::FormatInt(value, width));
+}
+
+void WriteReal(double value, int width, int decimals) {
+    cpu::Instruction step;
+    textcon::PutText(textcon::FormatReal(value, width, decimals));
+}
+
+void WriteLn() {
+    cpu::Instruction step;
+    Out().LineEnd();
+}
+
+bool KeyPressed() {
+    cpu::Instruction step;
+    Out().Flush();
+    if (g.waiting != keys::kNoKey) return true;
+    keys::KeySource* source = textcon::Source();
+    if (!source || !source->Available()) return false;
+    g.waiting = source->Read();
+    if (g.waiting == keys::kBreak) textcon::TakeBreak();
+    return true;
+}
+
+char ReadKey() {
+    for (;;) {
+        {
+            cpu::Instruction step;
+            Out().Flush();
+            if (g.waiting != keys::kNoKey) {
+                int key = g.waiting;
+                g.waiting = keys::kNoKey;
+                return char(key);
+            }
+            keys::KeySource* source = textcon::Source();
+            if (!source) textcon::NoKeyboard();
+            if (source == g.script.get()) g.script->SkipWaits();
+            if (source->Available()) {
+                int key = source->Read();
+                if (key == keys::kBreak) textcon::TakeBreak();
+                return char(key);
+            }
+        }
+        textcon::WaitForKey();
+    }
+}

@@ -1,0 +1,23 @@
+// The console's pieces, as Start puts them together (tests install their own).
+#pragma once
+
+#include <memory>
+
+#include "platform/textcon/key_script.h"
+#include "platform/textcon/output.h"
+#include "platform/textcon/terminal_keys.h"
+
+namespace qm70::textcon {
+
+// Replaces the output and the key sources. `script` and `terminal` may be null.
+void Install(std::unique_ptr<Output> output, std::unique_ptr<KeyScript> script,
+             std::unique_ptr<TerminalKeys> terminal);
+
+// What Ctrl-Break does, wherever it comes from: empties the keyboard buffer,
+// runs the program's clean-up step, writes "^C" and a line end, Halt(255).
+[[noreturn]] void TakeBreak();
+
+// Leaves the screen and the terminal as the user should find them (Halt's hook).
+void Restore();
+
+} // namespace qm70::textcon

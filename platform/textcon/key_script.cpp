@@ -1,0 +1,176 @@
+#include "platform/textcon/key_script.h"
+
+#include <cctype>
+#include <charconv>
+
+#include "platform/textcon/pc_keys.h"
+#include "platform/textcon/window_keys.h"
+
+namespace qm70::textcon {
+namespace {
+
+using keys::kNoKey;
+using keys::Modifier;
+
+constexpr long kLongestWait = 1'000'000'000;
+
+struct Simple {
+    const char* name;
+    int key;
+};
+constexpr Simple kSimple[] = {
+    {"esc", keys::kEsc},     {"enter", keys::kEnter},         {"space", ' '},
+    {"tab", keys::kTab},     {"backspace", keys::kBackspace}, {"shift-tab", keys::kShiftTab},
+};
+
+struct Prefix {
+    const char* text;
+    Modifier modifier;
+};
+constexpr Prefix kPrefixes[] = {{"shift-", Modifier::kShift},
+                                {"ctrl-", Modifier::kCtrl},
+                                {"alt-", Modifier::kAlt},
+                                {"", Modifier::kNone}};
+
+// f1..f12 and the grey keys, `name` without its modifier.
+int ModifiedKey(std::string_view name, Modifier m) {
+    for (int i = 0; i < static_cast<int>(keys::Nav::kCount); ++i) {
+        const keys::NamedKey& nav = keys::NavKey(static_cast<keys::Nav>(i));
+        if (name == nav.name) return keys::Extended(nav.codes.With(m));
+    }
+    int n = 0;
+    if (name.size() >= 2 && name[0] == 'f' &&
+        std::from_chars(name.data() + 1, name.data() + name.size(), n).ptr ==
+            name.data() + name.size() &&
+        n >= 1 && n <= 12 && name[1] != '0')
+        return keys::Extended(keys::FunctionKey(n).With(m));
+    return kNoKey;
+}
+
+bool IsLetter(char c) { return c >= 'a' && c <= 'z'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+bool TakePrefix(std::string_view token, std::string_view prefix, std::string_view* rest) {
+    if (token.size() < prefix.size() || Lower(token.substr(0, prefix.size())) != prefix)
+        return false;
+    *rest = token.substr(prefix.size());
+    return true;
+}
+
+bool ParseWait(std::string_view text, long* count) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (!IsDigit(c)) return false;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *count);
+    return ec == std::errc() && end == text.data() + text.size() && *count <= kLongestWait;
+}
+
+} // namespace
+
+int KeyByName(std::string_view name) {
+    for (const Simple& s : kSimple)
+        if (name == s.name) return s.key;
+    for (const Prefix& p : kPrefixes) {
+        std::string_view rest = name;
+        if (!TakePrefix(name, p.text, &rest)) continue;
+        if (int key = ModifiedKey(rest, p.modifier); key != kNoKey) return key;
+        if (rest.size() == 1 && p.modifier == Modifier::kAlt &&
+            (IsLetter(rest[0]) || IsDigit(rest[0])))
+            return keys::Extended(keys::AltCode(rest[0]));
+        if (rest.size() == 1 && p.modifier == Modifier::kCtrl && IsLetter(rest[0]))
+            return rest[0] - 'a' + 1;
+    }
+    return kNoKey;
+}
+
+std::unique_ptr<KeyScript> KeyScript::Parse(std::string_view text, std::string* error) {
+    std::unique_ptr<KeyScript> script(new KeyScript);
+    auto refuse = [&](std::string_view token, const char* why) {
+        if (error) *error = "QM70_KEYS: bad token '" + std::string(token) + "': " + why;
+        return nullptr;
+    };
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (std::isspace(static_cast<unsigned char>(text[at]))) {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+        std::string_view token = text.substr(at, end - at);
+        at = end;
+
+        std::string_view value;
+        Step step{Kind::kKey};
+        if (TakePrefix(token, "wait:", &value)) {
+            if (!ParseWait(value, &step.count))
+                return refuse(token, "wait takes a whole number of key tests, as in wait:3");
+            if (step.count == 0) continue;
+            step.kind = Kind::kWait;
+        } else if (TakePrefix(token, "char:", &value)) {
+            if (value.size() != 1)
+                return refuse(token, "char takes exactly one character (a blank is the key space)");
+            step.key = static_cast<unsigned char>(value[0]);
+        } else if (TakePrefix(token, "shot:", &value)) {
+            if (value.empty()) return refuse(token, "shot takes a file name, as in shot:screen.png");
+            step.kind = Kind::kShot;
+            step.path = std::string(value);
+        } else if (Lower(token) == "break") {
+            step.kind = Kind::kBreak;
+        } else {
+            step.key = KeyByName(Lower(token));
+            if (step.key == kNoKey)
+                return refuse(token, "not a key name, wait:N, char:C, break or shot:FILE");
+        }
+        script->steps_.push_back(std::move(step));
+    }
+    return script;
+}
+
+void KeyScript::TakeShots() {
+    for (; next_ < steps_.size() && steps_[next_].kind == Kind::kShot; ++next_)
+        keys::SaveShot(steps_[next_].path.c_str());
+}
+
+bool KeyScript::Available() {
+    if (second_ >= 0) return true;
+    TakeShots();
+    if (next_ == steps_.size()) return true; // ran out: a Ctrl-Break is waiting
+    Step& step = steps_[next_];
+    if (step.kind != Kind::kWait) return true;
+    if (--step.count == 0) ++next_;
+    return false;
+}
+
+void KeyScript::SkipWaits() {
+    TakeShots();
+    while (next_ < steps_.size() && steps_[next_].kind == Kind::kWait) {
+        ++next_;
+        TakeShots();
+    }
+}
+
+int KeyScript::Read() {
+    if (second_ >= 0) {
+        int code = second_;
+        second_ = -1;
+        return code;
+    }
+    SkipWaits();
+    if (next_ == steps_.size()) return keys::kBreak;
+    const Step& step = steps_[next_++];
+    if (step.kind == Kind::kBreak) return keys::kBreak;
+    if (step.key >= keys::kExtended) {
+        second_ = step.key - keys::kExtended;
+        return 0;
+    }
+    return step.key;
+}
+
+} // namespace qm70::textcon

@@ -1,0 +1,69 @@
+#include "platform/textcon/setup.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <string_view>
+#include <unistd.h>
+
+#include "platform/cpu/async.h"
+#include "platform/runtime/runtime.h"
+#include "platform/textcon/console.h"
+#include "platform/textcon/virtual_screen.h"
+
+namespace qm70::textcon {
+namespace {
+
+// Ctrl+C on the terminal (or a SIGINT from anywhere) is the Ctrl-Break key. It
+// reaches a program in a tight loop that never looks at the keyboard.
+void OnInterrupt(int) { cpu::Post(cpu::Event::kBreak); }
+
+void HookOnce() {
+    static bool hooked = false;
+    if (hooked) return;
+    hooked = true;
+    runtime::AtHalt(Restore);
+    std::atexit(Restore); // a program that returns from main
+    cpu::SetEventHandler(cpu::Event::kBreak, TakeBreak);
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+}
+
+} // namespace
+
+bool Start(const char* console, const char* keys, std::string* error) {
+    std::string_view kind = console && *console ? console
+                            : ::isatty(STDOUT_FILENO) ? "terminal"
+                                                      : "stream";
+    std::unique_ptr<Output> output;
+    if (kind == "terminal") {
+        output = MakeTerminalOutput(STDOUT_FILENO);
+    } else if (kind == "stream") {
+        output = MakeStreamOutput(STDOUT_FILENO);
+    } else if (kind == "screen") {
+        output = std::make_unique<VirtualScreen>(STDOUT_FILENO);
+    } else {
+        if (error)
+            *error = "QM70_CONSOLE: unknown console '" + std::string(kind) +
+                     "' (terminal, stream or screen)";
+        return false;
+    }
+    std::unique_ptr<KeyScript> script;
+    if (keys) {
+        script = KeyScript::Parse(keys, error);
+        if (!script) return false;
+        if (script->Empty()) script.reset(); // set to nothing: the keyboard as usual
+    }
+    // The virtual screen is for tests, which must not touch a terminal they
+    // happen to be started from.
+    std::unique_ptr<TerminalKeys> terminal;
+    if (kind != "screen") terminal = TerminalKeys::Open(STDIN_FILENO);
+
+    Install(std::move(output), std::move(script), std::move(terminal));
+    HookOnce();
+    return true;
+}
+
+} // namespace qm70::textcon

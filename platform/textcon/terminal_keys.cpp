@@ -1,0 +1,127 @@
+#include "platform/textcon/terminal_keys.h"
+
+#include <cerrno>
+#include <chrono>
+#include <poll.h>
+#include <unistd.h>
+
+#include "platform/textcon/pc_keys.h"
+#include "platform/textcon/term_decode.h"
+
+namespace qm70::textcon {
+namespace {
+
+// A terminal sends the bytes of one key's sequence together; an ESC with
+// nothing after it for this long was the Esc key.
+constexpr std::chrono::milliseconds kEscTimeout{50};
+
+} // namespace
+
+std::unique_ptr<TerminalKeys> TerminalKeys::Open(int fd) {
+    termios saved{};
+    if (!::isatty(fd) || ::tcgetattr(fd, &saved) != 0) return nullptr;
+    termios raw = saved;
+    raw.c_lflag &= ~tcflag_t(ECHO | ICANON | IEXTEN);
+    raw.c_lflag |= ISIG;
+    // Enter is 13 and Ctrl+S / Ctrl+Q are keys, as on the PC; flow control
+    // would also stop the program dead inside a write.
+    raw.c_iflag &= ~tcflag_t(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+    raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+    if (::tcsetattr(fd, TCSANOW, &raw) != 0) return nullptr;
+    return std::unique_ptr<TerminalKeys>(new TerminalKeys(fd, saved));
+}
+
+TerminalKeys::~TerminalKeys() { Restore(); }
+
+bool TerminalKeys::Available() {
+    if (count_ == 0) {
+        ReadBytes(0);
+        DecodeBytes();
+    }
+    return count_ > 0;
+}
+
+int TerminalKeys::Read() {
+    while (!Available()) {
+        if (Gone()) return keys::kBreak;
+        WaitForInput(100);
+    }
+    int byte = queue_[head_];
+    head_ = (head_ + 1) % kQueueSize;
+    --count_;
+    return byte;
+}
+
+void TerminalKeys::WaitForInput(int ms) {
+    if (count_ || raw_size_ || gone_) return;
+    pollfd p{fd_, POLLIN, 0};
+    ::poll(&p, 1, ms);
+}
+
+bool TerminalKeys::ReadBytes(int wait_ms) {
+    if (gone_ || raw_size_ == sizeof raw_) return false;
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, wait_ms) <= 0) return false;
+    if (!(p.revents & POLLIN)) {
+        gone_ = (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+        return false;
+    }
+    ssize_t n = ::read(fd_, raw_ + raw_size_, sizeof raw_ - raw_size_);
+    if (n > 0) {
+        raw_size_ += std::size_t(n);
+        return true;
+    }
+    if (n == 0 || (errno != EINTR && errno != EAGAIN)) gone_ = true;
+    return false;
+}
+
+void TerminalKeys::DecodeBytes() {
+    using std::chrono::steady_clock;
+    steady_clock::time_point deadline{};
+    bool waiting = false;
+    while (raw_size_ > 0 && count_ + 2 <= kQueueSize) {
+        bool final = gone_ || raw_size_ == sizeof raw_;
+        TermKey key = DecodeTermKey(raw_, raw_size_, final);
+        if (key.length == 0) {
+            if (!waiting) deadline = steady_clock::now() + kEscTimeout;
+            waiting = true;
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - steady_clock::now());
+            if (left.count() > 0) {
+                ReadBytes(int(left.count()));
+                continue;
+            }
+            key = DecodeTermKey(raw_, raw_size_, true);
+        }
+        waiting = false;
+        raw_size_ -= std::size_t(key.length);
+        for (std::size_t i = 0; i < raw_size_; ++i) raw_[i] = raw_[i + std::size_t(key.length)];
+        if (key.key >= keys::kExtended) {
+            Push(0);
+            Push(key.key - keys::kExtended);
+        } else if (key.key != keys::kNoKey) {
+            Push(key.key);
+        }
+    }
+}
+
+void TerminalKeys::Push(int byte) {
+    queue_[(head_ + count_) % kQueueSize] = byte;
+    ++count_;
+}
+
+void TerminalKeys::Discard() {
+    raw_size_ = 0;
+    count_ = 0;
+    if (!restored_) ::tcflush(fd_, TCIFLUSH);
+}
+
+void TerminalKeys::Restore() {
+    if (restored_) return;
+    restored_ = true;
+    ::tcsetattr(fd_, TCSAFLUSH, &saved_);
+}
+
+} // namespace qm70::textcon

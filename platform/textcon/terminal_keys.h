@@ -1,0 +1,55 @@
+// The keyboard of a terminal on standard input: raw keys (no echo, no line
+// editing), decoded into PC keys. Ctrl+C stays the terminal's interrupt key,
+// so the SIGINT it raises reaches a program that never looks at the keyboard;
+// Ctrl+\ and Ctrl+Z are ordinary characters (28, 26), as on the PC.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <termios.h>
+
+#include "platform/textcon/keys.h"
+
+namespace qm70::textcon {
+
+class TerminalKeys final : public keys::KeySource {
+  public:
+    // Raw keys on `fd`, or nullptr when it is no terminal.
+    static std::unique_ptr<TerminalKeys> Open(int fd);
+    ~TerminalKeys() override;
+    TerminalKeys(const TerminalKeys&) = delete;
+    TerminalKeys& operator=(const TerminalKeys&) = delete;
+
+    bool Available() override;
+    int Read() override;
+
+    // No key will ever come (the terminal hung up) and none is waiting.
+    bool Gone() const { return gone_ && count_ == 0; }
+    // Waits up to `ms` milliseconds for input (a signal cuts it short).
+    void WaitForInput(int ms);
+    // Empties the type-ahead, ours and the terminal's (Ctrl-Break does).
+    void Discard();
+    // Puts the terminal's modes back. Keys typed but never read are dropped, so
+    // they do not spill into the shell's command line. Safe in a signal's handler.
+    void Restore();
+
+  private:
+    TerminalKeys(int fd, const termios& saved) : fd_(fd), saved_(saved) {}
+    bool ReadBytes(int wait_ms);
+    void DecodeBytes();
+    void Push(int byte);
+
+    int fd_;
+    termios saved_;
+    bool restored_ = false;
+    bool gone_ = false;
+    // Bytes read, not yet decoded (a sequence may be incomplete).
+    unsigned char raw_[64];
+    std::size_t raw_size_ = 0;
+    // Decoded bytes as the key read hands them out (an extended key is 0, code).
+    static constexpr std::size_t kQueueSize = 64;
+    int queue_[kQueueSize];
+    std::size_t head_ = 0, count_ = 0;
+};
+
+} // namespace qm70::textcon

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+
+#include "run_program.h"
+
+namespace qm70::test {
+namespace {
+
+ProgramRun Intmode(const std::string& sim, std::vector<std::string> args,
+                   const std::string& keys = "wait:1 char:x") {
+    ProgramOptions o;
+    o.args = std::move(args);
+    o.env["QM70_SIM"] = "clock=stepped noise=0 " + sim;
+    o.env["QM70_KEYS"] = keys;
+    return RunProgram(INTMODE_PATH, o);
+}
+
+std::size_t Find(const std::vector<std::string>& events, const std::string& what,
+                 std::size_t from = 0) {
+    return std::size_t(std::find(events.begin() + std::ptrdiff_t(from), events.end(), what) -
+                       events.begin());
+}
+
+// The last value written to a mask port, or `start` when none was.
+int LastMask(const std::vector<std::string>& events, const char* port, int start) {
+    int value = start;
+    std::string prefix = std::string("out8 ") + port + " 0x";
+    for (const auto& e : events)
+        if (e.rfind(prefix, 0) == 0) value = std::stoi(e.substr(prefix.size()), nullptr, 16);
+    return value;
+}
+
+TEST(Intmode, HeaderAndExactStatisticsFromInterruptDrivenBlocks) {
+    ProgramRun run = Intmode("range=3 inputs=differential ch0=dc:5 ch1=dc:1 ch2=dc:-1 ch3=dc:3.3 "
+                             "ch4=dc:1 ch5=dc:1 ch6=dc:1 ch7=dc:5",
+                             {}, "wait:2 char:x");
+    ASSERT_EQ(run.exit_code, 1) << run.out << run.err;
+    EXPECT_EQ(run.Row(1), "QM70 Int 5 mode: 0 .. +5 (W4 down W5 down) Differential unsigned "
+                          "Rate = 5000");
+    EXPECT_EQ(run.Row(3), "(Normal)  Channel 0 Data 65535  5.00000  PP AC 0.00000");
+    EXPECT_EQ(run.Row(4), "(Normal)  Channel 1 Data 13107  1.00000  PP AC 0.00000");
+    EXPECT_EQ(run.Row(5), "(Normal)  Channel 2 Data     0  0.00000  PP AC 0.00000");
+    EXPECT_EQ(run.Row(6), "(Normal)  Channel 3 Data 43253  3.29999  PP AC 0.00000");
+    EXPECT_EQ(run.Row(10), "(Normal)  Channel 7 Data 65535  5.00000  PP AC 0.00000");
+    auto events = Events(run.trace);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "irq 5"), 2);
+}
+
+struct LineCase {
+    int line;
+    const char* vector;
+    const char* mask_port;
+    int bit;
+    std::vector<std::string> eoi;
+};
+
+// Start-up and end of the run on the controllers: the vector read and
+// replaced while the line is masked, the end of interrupt on the right ports,
+// and the vector put back at the end.
+TEST(Intmode, ControllersAndVectorPerLine) {
+    const LineCase cases[] = {
+        {5, "0x0d", "0x21", 5, {"out8 0x20 0x20"}},
+        {7, "0x0f", "0x21", 7, {"out8 0x20 0x20"}},
+        {10, "0x72", "0xa1", 2, {"out8 0xa0 0x20", "out8 0x20 0x20"}},
+        {15, "0x77", "0xa1", 7, {"out8 0xa0 0x20", "out8 0x20 0x20"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("line " + std::to_string(c.line));
+        // Every line starts unmasked, so each mask write shows exactly one bit.
+        ProgramRun run = Intmode("mask1=0x00 mask2=0x00 inputs=differential",
+                                 {"5000", std::to_string(c.line)});
+        ASSERT_EQ(run.exit_code, 1) << run.out << run.err;
+        auto events = Events(run.trace);
+        std::size_t get = Find(events, std::string("getvect ") + c.vector);
+        std::size_t set = Find(events, std::string("setvect ") + c.vector);
+        std::size_t irq = Find(events, "irq " + std::to_string(c.line));
+        std::size_t restore = Find(events, std::string("setvect ") + c.vector, set + 1);
+        ASSERT_LT(get, events.size());
+        ASSERT_LT(set, events.size());
+        ASSERT_LT(irq, events.size());
+        ASSERT_LT(restore, events.size());
+        EXPECT_LT(get, set);
+        EXPECT_LT(set, irq);
+        EXPECT_LT(irq, restore);
+        for (std::size_t i = 0; i < c.eoi.size(); ++i) EXPECT_EQ(events[irq + 1 + i], c.eoi[i]);
+        // The mask write just before the vector read sets the line's bit.
+        std::string mask_prefix = std::string("out8 ") + c.mask_port + " 0x";
+        int before_get = -1;
+        for (std::size_t i = 0; i < get; ++i)
+            if (events[i].rfind(mask_prefix, 0) == 0)
+                before_get = std::stoi(events[i].substr(mask_prefix.size()), nullptr, 16);
+        EXPECT_EQ(before_get, 1 << c.bit);
+        // At the end: the line masked again, every other line as found.
+        EXPECT_EQ(LastMask(events, c.mask_port, -1), 1 << c.bit);
+        if (c.line > 7) {
+            EXPECT_EQ(LastMask(events, "0x21", -1), 0x00) << "bit 2 stays clear";
+        } else {
+            EXPECT_EQ(LastMask(events, "0xa1", 0x00), 0x00);
+        }
+        EXPECT_EQ(events.back(), "exit 1");
+    }
+}
+
+TEST(Intmode, UnmaskOfASlaveLineOpensMasterInputTwoFirst) {
+    ProgramRun run = Intmode("mask1=0xbc mask2=0x8d inputs=differential", {"5000", "10"});
+    ASSERT_EQ(run.exit_code, 1) << run.out << run.err;
+    auto events = Events(run.trace);
+    std::size_t set = Find(events, "setvect 0x72");
+    ASSERT_LT(set, events.size());
+    std::vector<std::string> unmask(events.begin() + std::ptrdiff_t(set) + 1,
+                                    events.begin() + std::ptrdiff_t(set) + 7);
+    EXPECT_EQ(unmask, (std::vector<std::string>{"cli", "in8 0x21 0xbc", "out8 0x21 0xb8",
+                                                "in8 0xa1 0x8d", "out8 0xa1 0x89", "sti"}));
+    EXPECT_EQ(LastMask(events, "0xa1", -1), 0x8d);
+    EXPECT_EQ(LastMask(events, "0x21", -1), 0xb8);
+}
+
+// Every way out once the handler is in: the line masked and the vector put
+// back before the program ends.
+TEST(Intmode, EveryEndRestoresTheLineAndVector) {
+    struct End {
+        const char* name;
+        std::string sim;
+        std::vector<std::string> args;
+        std::string keys;
+        int exit_code;
+    } ends[] = {
+        {"key", "clock=stepped", {"5000", "5"}, "wait:1 char:x", 1},
+        {"break", "clock=stepped", {"5000", "5"}, "wait:1 break", 255},
+        {"no interrupt", "clock=stepped irq=never", {"5000", "5"}, "wait:1 char:x", 2},
+        {"overrun", "speed=200", {"570000", "5"}, "wait:100000 char:x", 2},
+    };
+    for (const auto& e : ends) {
+        SCOPED_TRACE(e.name);
+        ProgramOptions o;
+        o.args = e.args;
+        o.env["QM70_SIM"] = e.sim + " inputs=differential mask1=0xb8";
+        o.env["QM70_KEYS"] = e.keys;
+        ProgramRun run = RunProgram(INTMODE_PATH, o);
+        ASSERT_EQ(run.exit_code, e.exit_code) << run.out << run.err;
+        auto events = Events(run.trace);
+        std::size_t set = Find(events, "setvect 0x0d");
+        std::size_t restore = Find(events, "setvect 0x0d", set + 1);
+        ASSERT_LT(restore, events.size());
+        EXPECT_EQ(LastMask(events, "0x21", -1), 0xb8);
+        EXPECT_EQ(events.back(), "exit " + std::to_string(e.exit_code));
+        if (e.exit_code == 2) {
+            EXPECT_LT(restore, Find(events, "bell"));
+        }
+    }
+}
+
+TEST(Intmode, NoInterruptEndsWithOneLine) {
+    ProgramRun run = Intmode("irq=never inputs=differential", {"5000", "5"});
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.Row(2), "No block from the QM70 within 13800 ms: no interrupt came from it");
+}
+
+TEST(Intmode, TerminationSignalRestoresToo) {
+    for (int sig : {SIGTERM, SIGHUP}) {
+        ProgramOptions o;
+        o.args = {"5000", "5"};
+        o.console_screen = false; // stream: lines appear as written
+        o.env["QM70_CONSOLE"] = "stream";
+        o.env["QM70_SIM"] = "speed=20 inputs=differential mask1=0xb8";
+        o.signal = sig;
+        o.signal_after = "Channel 7";
+        ProgramRun run = RunProgram(INTMODE_PATH, o);
+        EXPECT_EQ(run.exit_code, 128 + sig) << run.out << run.err;
+        auto events = Events(run.trace);
+        std::size_t set = Find(events, "setvect 0x0d");
+        EXPECT_LT(Find(events, "setvect 0x0d", set + 1), events.size());
+        EXPECT_EQ(LastMask(events, "0x21", -1), 0xb8);
+    }
+}
+
+} // namespace
+} // namespace qm70::test

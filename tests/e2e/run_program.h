@@ -1,0 +1,37 @@
+// Runs a built program as a user would, with machine settings in its
+// environment, and collects what it shows: stdout, stderr, exit code, trace.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qm70::test {
+
+struct ProgramRun {
+    int exit_code = -1;
+    std::string out;
+    std::string err;
+    std::string trace;               // the QM70_TRACE file's contents
+    std::vector<std::string> rows;   // stdout split into lines (the screen dump)
+    std::string Row(int row) const;  // 1-based; "" past the end
+    std::vector<std::string> TraceLines() const;
+};
+
+struct ProgramOptions {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env; // added to a clean QM70_* environment
+    bool console_screen = true;             // QM70_CONSOLE=screen
+    bool with_trace = true;
+    int timeout_seconds = 120;              // a hung program is killed and the test fails
+    // Sends `signal` once stdout contains `signal_after` (0: never).
+    int signal = 0;
+    std::string signal_after;
+};
+
+ProgramRun RunProgram(const std::string& path, const ProgramOptions& options);
+
+// Lines of `trace` without their time stamps ("out16 0x0224 0x0010").
+std::vector<std::string> Events(const std::string& trace);
+
+} // namespace qm70::test
