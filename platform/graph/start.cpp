@@ -115,7 +115,8 @@ void InitGraph(std::int16_t& driver, std::int16_t& mode, const char* /*path*/) {
     }
     if (failure == grOk) {
         g.fb = Framebuffer{g.pixels.data(), g.card.width, g.card.height, g.card.width};
-        if (display != DisplayChoice::kHeadless) {
+        if (display == DisplayChoice::kWindow ||
+            (display == DisplayChoice::kAuto && DisplayNamed())) {
             g.window = Window::Open(g.card, g.fb, &error);
             // Without a reachable display the automatic choice is headless;
             // a window asked for by name and not to be had is a failure.

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/cpu/async.h"
@@ -26,6 +27,12 @@ int WholeFactor(int width, int height, const SDL_Rect& desktop) {
 }
 
 } // namespace
+
+bool DisplayNamed() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+        if (const char* value = std::getenv(name); value && *value) return true;
+    return false;
+}
 
 bool ParseDisplayChoice(const char* setting, DisplayChoice* choice, std::string* error) {
     if (!setting || !*setting) {
@@ -54,6 +61,14 @@ std::unique_ptr<Window> Window::Open(const Card& card, const Framebuffer& fb,
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         *error = std::string("no display: ") + SDL_GetError();
+        return nullptr;
+    }
+    // SDL falls back to drivers that draw into memory nobody sees; a window
+    // there would only swallow the keyboard.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        *error = "no display (DISPLAY and WAYLAND_DISPLAY lead to none)";
         return nullptr;
     }
     std::unique_ptr<Window> w(new Window(card, fb));

@@ -29,6 +29,10 @@ namespace qm70::graph {
 enum class DisplayChoice { kAuto, kWindow, kHeadless };
 bool ParseDisplayChoice(const char* setting, DisplayChoice* choice, std::string* error);
 
+// Whether the environment names a display at all (DISPLAY, WAYLAND_DISPLAY
+// or SDL_VIDEODRIVER): without one the automatic choice is headless at once.
+bool DisplayNamed();
+
 class Window final : public keys::KeySource {
   public:
     // nullptr with the reason in `error` when there is no display to open on.

@@ -51,7 +51,8 @@ void Put(char c) {
 }
 
 void PutText(const std::string& text) {
-    for (char c : text) Put(c);
+    for (char c : text)
+        Put(c);
 }
 
 // The script replaces the keyboard; the window has it while it is open.
@@ -132,7 +133,8 @@ void GotoXY(int column, int row) {
 
 void WriteStr(const char* text) {
     cpu::Instruction step;
-    for (; text && *text; ++text) textcon::Put(*text);
+    for (; text && *text; ++text)
+        textcon::Put(*text);
 }
 
 void WriteChar(char c) {

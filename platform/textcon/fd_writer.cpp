@@ -16,7 +16,8 @@ void PutNumber(FdWriter& out, int n) {
         digits[count++] = char('0' + u % 10);
         u /= 10;
     } while (u);
-    while (count) out.Put(digits[--count]);
+    while (count)
+        out.Put(digits[--count]);
 }
 
 } // namespace

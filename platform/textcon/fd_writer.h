@@ -19,7 +19,8 @@ class FdWriter {
         buffer_[size_++] = c;
     }
     void Put(std::string_view text) {
-        for (char c : text) Put(c);
+        for (char c : text)
+            Put(c);
     }
     // CSI (ESC [) followed by `a` and `final`, or by a;b and `final` when b > 0.
     void Csi(int a, char final, int b = 0);

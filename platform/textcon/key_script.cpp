@@ -19,8 +19,8 @@ struct Simple {
     int key;
 };
 constexpr Simple kSimple[] = {
-    {"esc", keys::kEsc},     {"enter", keys::kEnter},         {"space", ' '},
-    {"tab", keys::kTab},     {"backspace", keys::kBackspace}, {"shift-tab", keys::kShiftTab},
+    {"esc", keys::kEsc}, {"enter", keys::kEnter},         {"space", ' '},
+    {"tab", keys::kTab}, {"backspace", keys::kBackspace}, {"shift-tab", keys::kShiftTab},
 };
 
 struct Prefix {
@@ -47,12 +47,17 @@ int ModifiedKey(std::string_view name, Modifier m) {
     return kNoKey;
 }
 
-bool IsLetter(char c) { return c >= 'a' && c <= 'z'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) {
+    return c >= 'a' && c <= 'z';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 std::string Lower(std::string_view text) {
     std::string lower(text);
-    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     return lower;
 }
 
@@ -102,12 +107,13 @@ std::unique_ptr<KeyScript> KeyScript::Parse(std::string_view text, std::string* 
             continue;
         }
         std::size_t end = at;
-        while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+        while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])))
+            ++end;
         std::string_view token = text.substr(at, end - at);
         at = end;
 
         std::string_view value;
-        Step step{Kind::kKey};
+        Step step;
         if (TakePrefix(token, "wait:", &value)) {
             if (!ParseWait(value, &step.count))
                 return refuse(token, "wait takes a whole number of key tests, as in wait:3");
@@ -118,7 +124,8 @@ std::unique_ptr<KeyScript> KeyScript::Parse(std::string_view text, std::string* 
                 return refuse(token, "char takes exactly one character (a blank is the key space)");
             step.key = static_cast<unsigned char>(value[0]);
         } else if (TakePrefix(token, "shot:", &value)) {
-            if (value.empty()) return refuse(token, "shot takes a file name, as in shot:screen.png");
+            if (value.empty())
+                return refuse(token, "shot takes a file name, as in shot:screen.png");
             step.kind = Kind::kShot;
             step.path = std::string(value);
         } else if (Lower(token) == "break") {

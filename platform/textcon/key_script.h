@@ -42,7 +42,7 @@ class KeyScript final : public keys::KeySource {
   private:
     enum class Kind { kWait, kKey, kBreak, kShot };
     struct Step {
-        Kind kind;
+        Kind kind = Kind::kKey;
         long count = 0; // kWait: key tests still to find nothing
         int key = 0;    // kKey: as in pc_keys.h
         std::string path;

@@ -14,10 +14,16 @@ std::atomic<void (*)(const char*)> g_save_shot{nullptr};
 
 } // namespace
 
-void SetWindowKeys(KeySource* source) { g_window.store(source); }
-void SetShotHandler(void (*save)(const char* path)) { g_save_shot.store(save); }
+void SetWindowKeys(KeySource* source) {
+    g_window.store(source);
+}
+void SetShotHandler(void (*save)(const char* path)) {
+    g_save_shot.store(save);
+}
 
-KeySource* WindowKeys() { return g_window.load(); }
+KeySource* WindowKeys() {
+    return g_window.load();
+}
 
 void SaveShot(const char* path) {
     if (auto* save = g_save_shot.load()) return save(path);

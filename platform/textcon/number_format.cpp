@@ -26,9 +26,11 @@ std::string FormatReal(double value, int width, int decimals) {
     decimals = std::clamp(decimals, 0, kMostDecimals);
     // The widest finite double has 309 digits before the point.
     char text[320 + kMostDecimals];
-    std::snprintf(text, sizeof text, "%.*f", decimals, std::isnan(value) ? std::fabs(value) : value);
+    std::snprintf(text, sizeof text, "%.*f", decimals,
+                  std::isnan(value) ? std::fabs(value) : value);
     std::string result = text;
-    if (std::isfinite(value) && result[0] == '-' && result.find_first_of("123456789") == std::string::npos)
+    if (std::isfinite(value) && result[0] == '-' &&
+        result.find_first_of("123456789") == std::string::npos)
         result.erase(0, 1);
     return RightAligned(std::move(result), width);
 }

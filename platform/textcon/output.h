@@ -10,8 +10,8 @@ namespace qm70::textcon {
 class Output {
   public:
     virtual ~Output() = default;
-    virtual void Clear() = 0;                      // cursor to column 1, row 1
-    virtual void MoveTo(int column, int row) = 0;  // a valid cell (1..80, 1..25)
+    virtual void Clear() = 0;                     // cursor to column 1, row 1
+    virtual void MoveTo(int column, int row) = 0; // a valid cell (1..80, 1..25)
     // One character at the cursor; 8 (backspace), 10 (line feed) and 13
     // (carriage return) move the cursor as on the PC.
     virtual void Put(char c) = 0;

@@ -6,11 +6,10 @@ namespace qm70::keys {
 namespace {
 
 constexpr NamedKey kNav[] = {
-    {"up", {72, 72, 141, 152}},    {"down", {80, 80, 145, 160}},
-    {"left", {75, 75, 115, 155}},  {"right", {77, 77, 116, 157}},
-    {"home", {71, 71, 119, 151}},  {"end", {79, 79, 117, 159}},
-    {"pgup", {73, 73, 132, 153}},  {"pgdn", {81, 81, 118, 161}},
-    {"ins", {82, 82, 146, 162}},   {"del", {83, 83, 147, 163}},
+    {"up", {72, 72, 141, 152}},    {"down", {80, 80, 145, 160}}, {"left", {75, 75, 115, 155}},
+    {"right", {77, 77, 116, 157}}, {"home", {71, 71, 119, 151}}, {"end", {79, 79, 117, 159}},
+    {"pgup", {73, 73, 132, 153}},  {"pgdn", {81, 81, 118, 161}}, {"ins", {82, 82, 146, 162}},
+    {"del", {83, 83, 147, 163}},
 };
 static_assert(sizeof kNav / sizeof kNav[0] == static_cast<int>(Nav::kCount));
 
@@ -23,7 +22,7 @@ struct AltPunct {
     int code;
 };
 constexpr AltPunct kAltPunct[] = {
-    {'-', 130}, {'=', 131}, {'[', 26}, {']', 27}, {';', 39}, {'\'', 40}, {'`', 41},
+    {'-', 130}, {'=', 131}, {'[', 26}, {']', 27}, {';', 39},  {'\'', 40},   {'`', 41},
     {'\\', 43}, {',', 51},  {'.', 52}, {'/', 53}, {'\r', 28}, {'\x7f', 14}, {'\b', 14},
 };
 
@@ -31,15 +30,21 @@ constexpr AltPunct kAltPunct[] = {
 
 int ExtendedKey::With(Modifier m) const {
     switch (m) {
-    case Modifier::kShift: return shift;
-    case Modifier::kCtrl: return ctrl;
-    case Modifier::kAlt: return alt;
-    case Modifier::kNone: break;
+    case Modifier::kShift:
+        return shift;
+    case Modifier::kCtrl:
+        return ctrl;
+    case Modifier::kAlt:
+        return alt;
+    case Modifier::kNone:
+        break;
     }
     return plain;
 }
 
-const NamedKey& NavKey(Nav key) { return kNav[static_cast<int>(key)]; }
+const NamedKey& NavKey(Nav key) {
+    return kNav[static_cast<int>(key)];
+}
 
 ExtendedKey FunctionKey(int n) {
     if (n >= 1 && n <= 10) return {58 + n, 83 + n, 93 + n, 103 + n};

@@ -8,7 +8,9 @@ namespace qm70::keys {
 constexpr int kExtended = 0x100;
 constexpr int kNoKey = -2; // terminal bytes that stand for no PC key
 
-constexpr int Extended(int code) { return kExtended + code; }
+constexpr int Extended(int code) {
+    return kExtended + code;
+}
 
 constexpr int kEsc = 27;
 constexpr int kEnter = 13;

@@ -15,7 +15,9 @@ namespace {
 
 // Ctrl+C on the terminal (or a SIGINT from anywhere) is the Ctrl-Break key. It
 // reaches a program in a tight loop that never looks at the keyboard.
-void OnInterrupt(int) { cpu::Post(cpu::Event::kBreak); }
+void OnInterrupt(int) {
+    cpu::Post(cpu::Event::kBreak);
+}
 
 void HookOnce() {
     static bool hooked = false;
@@ -34,7 +36,7 @@ void HookOnce() {
 } // namespace
 
 bool Start(const char* console, const char* keys, std::string* error) {
-    std::string_view kind = console && *console ? console
+    std::string_view kind = console && *console       ? console
                             : ::isatty(STDOUT_FILENO) ? "terminal"
                                                       : "stream";
     std::unique_ptr<Output> output;

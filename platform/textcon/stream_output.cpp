@@ -30,7 +30,8 @@ class StreamOutput final : public Output {
             EndOpenLine();
             column_ = 1;
         }
-        for (; column_ < column; ++column_) out_.Put(' ');
+        for (; column_ < column; ++column_)
+            out_.Put(' ');
         row_ = row;
     }
 
@@ -67,6 +68,8 @@ class StreamOutput final : public Output {
 
 } // namespace
 
-std::unique_ptr<Output> MakeStreamOutput(int fd) { return std::make_unique<StreamOutput>(fd); }
+std::unique_ptr<Output> MakeStreamOutput(int fd) {
+    return std::make_unique<StreamOutput>(fd);
+}
 
 } // namespace qm70::textcon

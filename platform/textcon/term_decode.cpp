@@ -1,5 +1,7 @@
 #include "platform/textcon/term_decode.h"
 
+#include <cstring>
+
 #include "platform/textcon/keys.h"
 #include "platform/textcon/pc_keys.h"
 
@@ -15,10 +17,14 @@ constexpr unsigned char kEscByte = 0x1b;
 
 int Plain(unsigned char b) {
     switch (b) {
-    case 3: return keys::kBreak; // Ctrl+C on a terminal is the Ctrl-Break key
-    case 0: return keys::kCtrlAt;
-    case 0x7f: return keys::kBackspace;
-    default: return b;
+    case 3:
+        return keys::kBreak; // Ctrl+C on a terminal is the Ctrl-Break key
+    case 0:
+        return keys::kCtrlAt;
+    case 0x7f:
+        return keys::kBackspace;
+    default:
+        return b;
     }
 }
 
@@ -37,58 +43,47 @@ Modifier ModifierOf(int parameter) {
     return Modifier::kNone;
 }
 
-int NavOf(Nav key, Modifier m) { return Extended(keys::NavKey(key).codes.With(m)); }
-int FunctionOf(int n, Modifier m) { return Extended(keys::FunctionKey(n).With(m)); }
+int NavOf(Nav key, Modifier m) {
+    return Extended(keys::NavKey(key).codes.With(m));
+}
+int FunctionOf(int n, Modifier m) {
+    return Extended(keys::FunctionKey(n).With(m));
+}
 
 // The final letter of ESC [ ... or ESC O ...: cursor keys and F1..F4.
 int LetterKey(unsigned char final, Modifier m) {
-    switch (final) {
-    case 'A': return NavOf(Nav::kUp, m);
-    case 'B': return NavOf(Nav::kDown, m);
-    case 'C': return NavOf(Nav::kRight, m);
-    case 'D': return NavOf(Nav::kLeft, m);
-    case 'H': return NavOf(Nav::kHome, m);
-    case 'F': return NavOf(Nav::kEnd, m);
-    case 'P': case 'Q': case 'R': case 'S': return FunctionOf(final - 'P' + 1, m);
-    default: return kNoKey;
-    }
+    constexpr char kLetters[] = "ABCDHF";
+    constexpr Nav kKeys[] = {Nav::kUp, Nav::kDown, Nav::kRight, Nav::kLeft, Nav::kHome, Nav::kEnd};
+    if (final >= 'P' && final <= 'S') return FunctionOf(final - 'P' + 1, m);
+    if (const char* at = final ? std::strchr(kLetters, final) : nullptr)
+        return NavOf(kKeys[at - kLetters], m);
+    return kNoKey;
 }
 
-// ESC [ n ~ and ESC [ n ; m ~.
+// ESC [ n ~ and ESC [ n ; m ~ (7 and 8 are rxvt's Home and End).
 int TildeKey(int n, Modifier m) {
-    switch (n) {
-    case 1: case 7: return NavOf(Nav::kHome, m);
-    case 2: return NavOf(Nav::kIns, m);
-    case 3: return NavOf(Nav::kDel, m);
-    case 4: case 8: return NavOf(Nav::kEnd, m);
-    case 5: return NavOf(Nav::kPgUp, m);
-    case 6: return NavOf(Nav::kPgDn, m);
-    case 23: return FunctionOf(11, m);
-    case 24: return FunctionOf(12, m);
-    default: break;
-    }
+    constexpr Nav kKeys[] = {Nav::kHome, Nav::kIns,  Nav::kDel,  Nav::kEnd,
+                             Nav::kPgUp, Nav::kPgDn, Nav::kHome, Nav::kEnd};
+    if (n >= 1 && n <= 8) return NavOf(kKeys[n - 1], m);
     if (n >= 11 && n <= 15) return FunctionOf(n - 10, m); // F1..F5
     if (n >= 17 && n <= 21) return FunctionOf(n - 11, m); // F6..F10
+    if (n == 23 || n == 24) return FunctionOf(n - 12, m); // F11, F12
     return kNoKey;
 }
 
 // The keypad in application mode: ESC O p..y digits, M Enter and the operators.
 int KeypadKey(unsigned char final) {
+    constexpr char kFinals[] = "Mjklmno"
+                               "X";
+    constexpr char kKeys[] = "\r*+,-./=";
     if (final >= 'p' && final <= 'y') return '0' + (final - 'p');
-    switch (final) {
-    case 'M': return keys::kEnter;
-    case 'j': return '*';
-    case 'k': return '+';
-    case 'l': return ',';
-    case 'm': return '-';
-    case 'n': return '.';
-    case 'o': return '/';
-    case 'X': return '=';
-    default: return kNoKey;
-    }
+    if (const char* at = final ? std::strchr(kFinals, final) : nullptr) return kKeys[at - kFinals];
+    return kNoKey;
 }
 
-bool IsFinal(unsigned char b) { return b >= 0x40 && b <= 0x7e; }
+bool IsFinal(unsigned char b) {
+    return b >= 0x40 && b <= 0x7e;
+}
 
 // ESC [ (already at bytes[0..1]) parameters, intermediates, final byte.
 TermKey Csi(const unsigned char* bytes, std::size_t size, bool final) {
@@ -112,7 +107,8 @@ TermKey Csi(const unsigned char* bytes, std::size_t size, bool final) {
             private_marker = true;
         }
     }
-    while (i < size && bytes[i] >= 0x20 && bytes[i] <= 0x2f) ++i;
+    while (i < size && bytes[i] >= 0x20 && bytes[i] <= 0x2f)
+        ++i;
     if (i == size) {
         if (!final) return {0, kNoKey};
         return i == 2 ? TermKey{2, AltOf('[')} : TermKey{int(i), kNoKey};
@@ -132,7 +128,8 @@ TermKey Csi(const unsigned char* bytes, std::size_t size, bool final) {
 TermKey Ss3(const unsigned char* bytes, std::size_t size, bool final) {
     std::size_t i = 2;
     int parameter = 0;
-    for (; i < size && bytes[i] >= '0' && bytes[i] <= '9'; ++i) parameter = bytes[i] - '0';
+    for (; i < size && bytes[i] >= '0' && bytes[i] <= '9'; ++i)
+        parameter = bytes[i] - '0';
     if (i == size) {
         if (!final) return {0, kNoKey};
         return i == 2 ? TermKey{2, AltOf('O')} : TermKey{int(i), kNoKey};

@@ -19,7 +19,10 @@ constexpr std::chrono::milliseconds kEscTimeout{50};
 
 std::unique_ptr<TerminalKeys> TerminalKeys::Open(int fd) {
     termios saved{};
-    if (!::isatty(fd) || ::tcgetattr(fd, &saved) != 0) return nullptr;
+    // A program started in the background leaves the terminal to the shell
+    // (changing its modes would stop the program).
+    if (!::isatty(fd) || ::tcgetpgrp(fd) != ::getpgrp() || ::tcgetattr(fd, &saved) != 0)
+        return nullptr;
     termios raw = saved;
     raw.c_lflag &= ~tcflag_t(ECHO | ICANON | IEXTEN);
     raw.c_lflag |= ISIG;
@@ -34,7 +37,9 @@ std::unique_ptr<TerminalKeys> TerminalKeys::Open(int fd) {
     return std::unique_ptr<TerminalKeys>(new TerminalKeys(fd, saved));
 }
 
-TerminalKeys::~TerminalKeys() { Restore(); }
+TerminalKeys::~TerminalKeys() {
+    Restore();
+}
 
 bool TerminalKeys::Available() {
     if (count_ == 0) {
@@ -88,7 +93,8 @@ void TerminalKeys::DecodeBytes() {
         if (key.length == 0) {
             if (!waiting) deadline = steady_clock::now() + kEscTimeout;
             waiting = true;
-            auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - steady_clock::now());
+            auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - steady_clock::now());
             if (left.count() > 0) {
                 ReadBytes(int(left.count()));
                 continue;
@@ -97,7 +103,8 @@ void TerminalKeys::DecodeBytes() {
         }
         waiting = false;
         raw_size_ -= std::size_t(key.length);
-        for (std::size_t i = 0; i < raw_size_; ++i) raw_[i] = raw_[i + std::size_t(key.length)];
+        for (std::size_t i = 0; i < raw_size_; ++i)
+            raw_[i] = raw_[i + std::size_t(key.length)];
         if (key.key >= keys::kExtended) {
             Push(0);
             Push(key.key - keys::kExtended);

@@ -14,7 +14,8 @@ namespace qm70::textcon {
 
 class TerminalKeys final : public keys::KeySource {
   public:
-    // Raw keys on `fd`, or nullptr when it is no terminal.
+    // Raw keys on `fd`, or nullptr when it is no terminal or not ours (a
+    // program in the background).
     static std::unique_ptr<TerminalKeys> Open(int fd);
     ~TerminalKeys() override;
     TerminalKeys(const TerminalKeys&) = delete;

@@ -103,6 +103,8 @@ class TerminalOutput final : public Output {
 
 } // namespace
 
-std::unique_ptr<Output> MakeTerminalOutput(int fd) { return std::make_unique<TerminalOutput>(fd); }
+std::unique_ptr<Output> MakeTerminalOutput(int fd) {
+    return std::make_unique<TerminalOutput>(fd);
+}
 
 } // namespace qm70::textcon

@@ -6,19 +6,27 @@
 
 namespace qm70::textcon {
 
-VirtualScreen::VirtualScreen(int dump_fd) : dump_fd_(dump_fd) { Clear(); }
+VirtualScreen::VirtualScreen(int dump_fd) : dump_fd_(dump_fd) {
+    Clear();
+}
 
 void VirtualScreen::Clear() {
     std::memset(cells_, ' ', sizeof cells_);
     cursor_ = Cursor{};
 }
 
-void VirtualScreen::MoveTo(int column, int row) { cursor_ = Cursor{column, row}; }
+void VirtualScreen::MoveTo(int column, int row) {
+    cursor_ = Cursor{column, row};
+}
 
 void VirtualScreen::Put(char c) {
     switch (c) {
-    case '\b': cursor_.Back(); return;
-    case '\r': cursor_.Return(); return;
+    case '\b':
+        cursor_.Back();
+        return;
+    case '\r':
+        cursor_.Return();
+        return;
     case '\n':
         if (cursor_.LineFeed()) Scroll();
         return;
@@ -41,7 +49,8 @@ void VirtualScreen::Scroll() {
 int VirtualScreen::RowLength(int row) const {
     const char* cells = cells_[row - 1];
     int length = kColumns;
-    while (length > 0 && cells[length - 1] == ' ') --length;
+    while (length > 0 && cells[length - 1] == ' ')
+        --length;
     return length;
 }
 

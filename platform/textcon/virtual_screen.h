@@ -25,7 +25,6 @@ class VirtualScreen final : public Output {
     // Row 1..25 without its trailing blanks.
     std::string Row(int row) const;
 
-
   private:
     void Scroll();
     int RowLength(int row) const;

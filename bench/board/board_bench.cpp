@@ -1,0 +1,96 @@
+// The board library's costs on the simulated bus, against the two yardsticks
+// that matter: one ISA I/O cycle (about 1 us on the machines the programs were
+// written for) and a plain function call.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "board/board.h"
+#include "console/stats.h"
+#include "platform/bus/backend.h"
+#include "platform/clock/clock.h"
+#include "platform/sim/machine.h"
+#include "platform/textcon/setup.h"
+#include "platform/textcon/textcon.h"
+
+namespace {
+
+// The stepped clock: a held status read costs no real time, so what is
+// measured is the host's work, not the simulated board's conversion time.
+void UseMachine() {
+    static std::unique_ptr<qm70::sim::Machine> machine = [] {
+        std::string error;
+        auto m = qm70::sim::CreateMachine("clock=stepped noise=0 inputs=single", &error);
+        if (!m) std::abort();
+        return m;
+    }();
+    qm70::SetBusBackend(machine.get());
+    qm70::SetMachineClock(&machine->clock());
+    SetBaseAddress(QM70Base);
+}
+
+[[gnu::noinline]] std::uint16_t PlainCall(std::uint16_t x) {
+    benchmark::DoNotOptimize(x);
+    return static_cast<std::uint16_t>(x + 1);
+}
+
+void BM_PlainFunctionCall(benchmark::State& state) {
+    std::uint16_t x = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(x = PlainCall(x));
+}
+BENCHMARK(BM_PlainFunctionCall);
+
+void BM_WriteReg(benchmark::State& state) {
+    UseMachine();
+    for (auto _ : state) WriteReg(0x27, 16000);
+}
+BENCHMARK(BM_WriteReg);
+
+void BM_ReadReg(benchmark::State& state) {
+    UseMachine();
+    for (auto _ : state) benchmark::DoNotOptimize(ReadReg(0x2D));
+}
+BENCHMARK(BM_ReadReg);
+
+void BM_ReadPolledSample(benchmark::State& state) {
+    UseMachine();
+    SetSingleChannel(0, Normal);
+    for (auto _ : state) benchmark::DoNotOptimize(ReadPolledSample());
+}
+BENCHMARK(BM_ReadPolledSample);
+
+// One pollmode sweep: 16 channels x 1000 conversions and their 16 lines on
+// the virtual screen.
+void BM_PollSweep16000(benchmark::State& state) {
+    UseMachine();
+    static bool console = [] {
+        std::string error;
+        return qm70::textcon::Start("screen", nullptr, &error);
+    }();
+    if (!console) state.SkipWithError("no virtual screen");
+    SetSingleChannel(0, Normal);
+    ReadRange();
+    ChannelStatistics stats;
+    for (auto _ : state) {
+        WriteLn();
+        GotoXY(1, 3);
+        for (std::uint8_t channel = 0; channel < 16; ++channel) {
+            ClearStatistics(stats);
+            SelectChannel(channel, Normal);
+            for (int i = 0; i < 1000; ++i) {
+                std::int32_t s = ReadPolledSample();
+                if (SignedData) s = ToSigned(s);
+                AddSample(stats, s);
+            }
+            ReportChannel(stats, 1000, Normal, channel);
+        }
+        WriteLn();
+    }
+    state.counters["conversions/s"] =
+        benchmark::Counter(16000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PollSweep16000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

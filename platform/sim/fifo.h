@@ -1,0 +1,45 @@
+// The board's sample FIFO: a bounded queue of words, oldest out first. A word
+// that arrives while it is full is lost; the loss is counted.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace qm70::sim {
+
+class Fifo {
+  public:
+    explicit Fifo(std::size_t capacity) : words_(capacity) {}
+
+    std::size_t capacity() const { return words_.size(); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    bool full() const { return size_ == words_.size(); }
+    std::size_t space() const { return words_.size() - size_; }
+
+    // Only with space left.
+    void Push(std::uint16_t word) {
+        std::size_t tail = head_ + size_;
+        if (tail >= words_.size()) tail -= words_.size();
+        words_[tail] = word;
+        ++size_;
+    }
+
+    // Only when not empty.
+    std::uint16_t Pop() {
+        std::uint16_t word = words_[head_];
+        if (++head_ == words_.size()) head_ = 0;
+        --size_;
+        return word;
+    }
+
+    void Clear() { head_ = size_ = 0; }
+
+  private:
+    std::vector<std::uint16_t> words_;
+    std::size_t head_ = 0;
+    std::size_t size_ = 0;
+};
+
+} // namespace qm70::sim

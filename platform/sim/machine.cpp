@@ -1,0 +1,203 @@
+#include "platform/sim/machine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "platform/cpu/async.h"
+#include "platform/runtime/runtime.h"
+#include "platform/trace/trace.h"
+
+namespace qm70::sim {
+namespace {
+
+// A hold shorter than this (real time) spins: a sleep would overshoot it.
+constexpr std::int64_t kSpinBelowNs = 100'000;
+
+std::int64_t RealNs() {
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::uint16_t Next(std::uint16_t port) { return static_cast<std::uint16_t>(port + 1); }
+
+} // namespace
+
+Machine::Machine(const Settings& settings) : logged_(65536, false) {
+    if (settings.stepped_clock) {
+        clock_ = std::make_unique<SteppedClock>(kSteppedBusCycleNs);
+    } else {
+        clock_ = std::make_unique<RealClock>(settings.speed);
+        real_speed_ = settings.speed;
+    }
+    pics_.Reset(settings.mask1, settings.mask2);
+    if (settings.board_present)
+        board_.emplace(settings.board, [this](int line, bool level) { pics_.SetLine(line, level); });
+}
+
+bool Machine::IsBoardPort(std::uint16_t port) const {
+    return board_ && port >= kBoardBase && port < kBoardBase + 16;
+}
+
+SimNs Machine::Now() const { return std::max(clock_->Now(), board_ ? board_->now() : SimNs(0)); }
+
+// ---- the bus ----------------------------------------------------------------
+
+std::uint16_t Machine::In16(std::uint16_t port) {
+    cpu::Instruction instruction;
+    std::unique_lock lock(mutex_);
+    std::uint16_t value;
+    if (IsBoardPort(port)) {
+        value = BoardRead(port, lock);
+    } else if (PicPair::Decodes(port) || PicPair::Decodes(Next(port))) {
+        value = static_cast<std::uint16_t>(ByteRead(port) | ByteRead(Next(port)) << 8);
+    } else {
+        Unmapped(port);
+        value = 0xFFFF;
+    }
+    trace::Port(false, 16, port, value);
+    clock_->BusCycle();
+    return value;
+}
+
+void Machine::Out16(std::uint16_t port, std::uint16_t value) {
+    cpu::Instruction instruction;
+    std::unique_lock lock(mutex_);
+    if (IsBoardPort(port)) {
+        std::uint16_t offset = port - kBoardBase;
+        SimNs t = Now();
+        SimNs until = board_->PollHold(offset, true, value, t);
+        if (until > t) {
+            Hold(until, lock);
+            t = Now();
+        }
+        board_->Write(offset, value, t);
+    } else if (PicPair::Decodes(port) || PicPair::Decodes(Next(port))) {
+        ByteWrite(port, static_cast<std::uint8_t>(value));
+        ByteWrite(Next(port), static_cast<std::uint8_t>(value >> 8));
+    } else {
+        Unmapped(port);
+    }
+    trace::Port(true, 16, port, value);
+    clock_->BusCycle();
+}
+
+std::uint8_t Machine::In8(std::uint16_t port) {
+    cpu::Instruction instruction;
+    std::unique_lock lock(mutex_);
+    bool fault = IsBoardPort(port);
+    std::uint8_t value = 0xFF;
+    if (fault)
+        BoardByteFault(false, port);
+    else
+        value = ByteRead(port);
+    trace::Port(false, 8, port, value);
+    clock_->BusCycle();
+    return value;
+}
+
+void Machine::Out8(std::uint16_t port, std::uint8_t value) {
+    cpu::Instruction instruction;
+    std::unique_lock lock(mutex_);
+    if (IsBoardPort(port))
+        BoardByteFault(true, port);
+    else
+        ByteWrite(port, value);
+    trace::Port(true, 8, port, value);
+    clock_->BusCycle();
+}
+
+std::uint16_t Machine::BoardRead(std::uint16_t port, std::unique_lock<std::mutex>& lock) {
+    std::uint16_t offset = port - kBoardBase;
+    SimNs t = Now();
+    SimNs until = board_->PollHold(offset, false, 0, t);
+    if (until > t) {
+        Hold(until, lock);
+        t = Now();
+    }
+    return board_->Read(offset, t);
+}
+
+std::uint8_t Machine::ByteRead(std::uint16_t port) {
+    if (PicPair::Decodes(port)) return pics_.Read(port);
+    Unmapped(port);
+    return 0xFF;
+}
+
+void Machine::ByteWrite(std::uint16_t port, std::uint8_t value) {
+    if (PicPair::Decodes(port))
+        pics_.Write(port, value);
+    else
+        Unmapped(port);
+}
+
+void Machine::Unmapped(std::uint16_t port) {
+    if (logged_[port]) return;
+    logged_[port] = true;
+    char text[32];
+    std::snprintf(text, sizeof text, "unmapped port 0x%04x", port);
+    trace::Event(text);
+}
+
+void Machine::BoardByteFault(bool out, std::uint16_t port) {
+    ++byte_faults_;
+    char text[32];
+    std::snprintf(text, sizeof text, "fault %s8 0x%04x", out ? "out" : "in", port);
+    trace::Event(text);
+}
+
+// ---- holds ------------------------------------------------------------------
+
+void Machine::Hold(SimNs until, std::unique_lock<std::mutex>& lock) {
+    lock.unlock();
+    SimNs now = clock_->Now();
+    if (real_speed_ > 0) {
+        until = std::min(until, now + SimNs(double(kRealHoldNs) * real_speed_));
+        double real_left = double(until - now) / real_speed_;
+        if (real_left > double(kSpinBelowNs))
+            std::this_thread::sleep_for(std::chrono::nanoseconds(std::int64_t(real_left)));
+        else
+            clock_->WaitUntil(until);
+    } else {
+        clock_->WaitUntil(std::min(until, now + kSteppedHoldNs));
+    }
+    std::int64_t real = RealNs();
+    if (real - last_idle_.load() >= kRealHoldNs) {
+        last_idle_.store(real);
+        runtime::Idle();
+    }
+    lock.lock();
+}
+
+// ---- for the rest of the platform ------------------------------------------
+
+std::string Machine::Dump() {
+    std::lock_guard lock(mutex_);
+    return (board_ ? board_->Dump() : std::string("qm70 absent")) + " " + pics_.Dump();
+}
+
+std::uint64_t Machine::Faults() const {
+    std::lock_guard lock(mutex_);
+    return byte_faults_ + (board_ ? board_->faults() : 0);
+}
+
+SimNs Machine::NextInterruptTime() {
+    std::lock_guard lock(mutex_);
+    if (!board_) return kNever;
+    board_->Sync(clock_->Now());
+    return board_->NextLineRise();
+}
+
+void Machine::AdvanceTo(SimNs t) {
+    std::lock_guard lock(mutex_);
+    if (board_) board_->Sync(t);
+}
+
+std::unique_ptr<Machine> CreateMachine(const char* settings, std::string* error) {
+    Settings parsed;
+    if (!ParseSettings(settings, &parsed, error)) return nullptr;
+    return std::make_unique<Machine>(parsed);
+}
+
+} // namespace qm70::sim

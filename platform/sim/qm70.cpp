@@ -1,0 +1,508 @@
+#include "platform/sim/qm70.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+
+#include "platform/trace/trace.h"
+
+namespace qm70::sim {
+namespace {
+
+constexpr std::uint16_t kLastReg = 0x7FFF;
+
+bool KnownRegister(std::uint16_t reg) {
+    switch (reg) {
+    case 0x26: case 0x27: case 0x28: case 0x2D: case 0x31:
+    case 0x412: case 0x414: case 0x420: case 0x421: case 0x422:
+    case 0x424: case 0x425: case 0x426: case 0x42A: case 0x42B:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The registers a program polls, whose value moves by itself.
+int LiveSlot(std::uint16_t reg) {
+    switch (reg) {
+    case 0x26: return 0;
+    case 0x425: return 1;
+    case 0x426: return 2;
+    default: return -1;
+    }
+}
+
+const char* RecordName(int record) {
+    static const char* const names[] = {"idle", "wait-load", "wait-trigger", "running"};
+    return names[record];
+}
+
+} // namespace
+
+Qm70::Qm70(const BoardConfig& config, LineOutput line_output)
+    : config_(config), converter_(config.inputs), line_output_(std::move(line_output)),
+      fifo_(config.fifo_words) {}
+
+// ---- outputs ------------------------------------------------------------------
+
+std::uint16_t Qm70::Status() const {
+    return (s_.busy ? kStatusBusy : 0) | (fifo_.empty() ? 0 : kStatusNotEmpty) |
+           (s_.threshold ? kStatusThreshold : 0);
+}
+
+// The one place that derives the threshold flag and the interrupt line from the
+// rest of the state. It runs after every change, so the latch sees every count.
+void Qm70::UpdateOutputs() {
+    std::size_t count = fifo_.size();
+    if (!config_.threshold_never && count >= s_.threshold_set)
+        s_.threshold = true;
+    else if (count <= s_.threshold_clear)
+        s_.threshold = false;
+
+    int line = s_.irq & kIrqLineMask;
+    bool high = s_.threshold && (s_.irq & kIrqEnable) && (s_.irq & kIrqDrive) && !config_.irq_never;
+    if (line != s_.line) {
+        if (s_.line_high) line_output_(s_.line, false);
+        s_.line = line;
+        s_.line_high = false;
+    }
+    if (high != s_.line_high) {
+        s_.line_high = high;
+        line_output_(line, high);
+    }
+}
+
+// ---- ports --------------------------------------------------------------------
+
+std::uint16_t Qm70::Read(std::uint16_t offset, SimNs t) {
+    Sync(t);
+    bool status_read = offset == kCommandPort;
+    std::uint16_t value;
+    switch (offset) {
+    case kFifoPort: value = ReadFifo(); break;
+    case kCommandPort: value = Status(); break;
+    case kDataPort:
+        if (s_.busy) Fault("fault qm70 data read while busy");
+        value = s_.data_out;
+        break;
+    case kIdPort: value = config_.id; break;
+    default:
+        Fault("fault qm70 in16 at offset %u", offset);
+        value = 0xFFFF;
+    }
+    last_was_status_ = status_read;
+    last_status_ = value;
+    return value;
+}
+
+void Qm70::Write(std::uint16_t offset, std::uint16_t value, SimNs t) {
+    Sync(t);
+    last_was_status_ = false;
+    switch (offset) {
+    case kFifoPort: WriteFifo(t); break;
+    case kCommandPort: Command(value, t); break;
+    case kDataPort:
+        BreakPoll();
+        if (s_.in_reset || s_.busy)
+            Fault("fault qm70 data write 0x%04x while busy or in reset", value);
+        else
+            s_.data_in = value;
+        break;
+    case kResetPort:
+        BreakPoll();
+        if (value == 0xFFFF) {
+            Reset();
+            s_.in_reset = true;
+        } else if (value == 0) {
+            s_.in_reset = false;
+        } else {
+            Fault("fault qm70 reset port written with 0x%04x", value);
+        }
+        break;
+    default: Fault("fault qm70 out16 at offset %u", offset);
+    }
+    UpdateOutputs();
+}
+
+SimNs Qm70::PollHold(std::uint16_t offset, bool write, std::uint16_t value, SimNs t) {
+    Sync(t);
+    if (offset != kCommandPort) return t;
+    if (!write) return last_was_status_ && last_status_ == Status() ? StatusChangeTime() : t;
+    if (value & kWriteFlag || s_.busy) return t;
+    std::uint16_t reg = value & kLastReg;
+    int slot = LiveSlot(reg);
+    if (slot < 0 || !answers_[slot].valid || answers_[slot].value != RegisterValue(reg)) return t;
+    return RegisterChangeTime(reg);
+}
+
+// A state change ends a poll: what was read before no longer predicts anything.
+void Qm70::BreakPoll() {
+    for (Answer& a : answers_) a.valid = false;
+}
+
+// ---- register protocol ------------------------------------------------------
+
+void Qm70::Command(std::uint16_t command, SimNs t) {
+    if (command & kWriteFlag) BreakPoll();
+    if (s_.in_reset || s_.busy) {
+        Fault("fault qm70 command 0x%04x while busy or in reset", command);
+        return;
+    }
+    if (!KnownRegister(command & kLastReg)) Fault("fault qm70 unknown register 0x%04x", command & kLastReg);
+    s_.busy = true;
+    s_.busy_until = config_.busy_stuck ? kNever : t + kAccessNs;
+    s_.command = command;
+    s_.access_value = s_.data_in;
+}
+
+void Qm70::CompleteAccess(SimNs t) {
+    s_.busy = false;
+    std::uint16_t reg = s_.command & kLastReg;
+    if (s_.command & kWriteFlag) {
+        WriteRegister(reg, s_.access_value, t);
+        return;
+    }
+    s_.data_out = RegisterValue(reg);
+    if (int slot = LiveSlot(reg); slot >= 0) answers_[slot] = {true, s_.data_out};
+}
+
+std::uint16_t Qm70::RegisterValue(std::uint16_t reg) const {
+    switch (reg) {
+    case 0x26: return static_cast<std::uint16_t>(std::min<std::size_t>(fifo_.size(), 0xFFFF));
+    case 0x27: return s_.threshold_set;
+    case 0x28: return s_.threshold_clear;
+    case 0x2D: return config_.inputs.range;
+    case 0x31: return config_.inputs.single_ended ? 1 : 0;
+    case 0x412: return s_.abort;
+    case 0x414: return s_.irq;
+    case 0x420: return s_.scan_index;
+    case 0x421: return s_.scan_index < kScanEntries ? s_.scan[s_.scan_index] : 0;
+    case 0x422: return s_.scan_position;
+    case 0x424: return s_.control;
+    case 0x425: return static_cast<std::uint16_t>(s_.counter & 0xFFFF);
+    case 0x426: return static_cast<std::uint16_t>(s_.counter >> 16);
+    case 0x42A: return static_cast<std::uint16_t>(s_.divider & 0xFFFF);
+    case 0x42B: return static_cast<std::uint16_t>(s_.divider >> 16);
+    default: return 0;
+    }
+}
+
+void Qm70::WriteRegister(std::uint16_t reg, std::uint16_t value, SimNs t) {
+    switch (reg) {
+    case 0x26: case 0x2D: case 0x31: Fault("fault qm70 write to read-only register 0x%04x", reg); break;
+    case 0x27: s_.threshold_set = value; break;
+    case 0x28: s_.threshold_clear = value; break;
+    case 0x412:
+        s_.abort = value;
+        Abort();
+        break;
+    case 0x414: s_.irq = value; break;
+    case 0x420: s_.scan_index = value; break;
+    case 0x421:
+        if (s_.scan_index < kScanEntries)
+            s_.scan[s_.scan_index] = value;
+        else
+            Fault("fault qm70 scan entry written at index 0x%04x", s_.scan_index);
+        break;
+    case 0x422:
+        if (value < kScanEntries)
+            s_.scan_position = value;
+        else
+            Fault("fault qm70 scan position 0x%04x", value);
+        break;
+    case 0x424: WriteControl(value, t); break;
+    case 0x425: s_.counter = (s_.counter & 0xFFFF0000u) | value; break;
+    case 0x426:
+        s_.counter = (std::uint32_t(value) << 16) | (s_.counter & 0xFFFF);
+        CounterLoaded(t);
+        break;
+    case 0x42A:
+        s_.divider = (s_.divider & 0xFFFF0000u) | value;
+        SetPeriod();
+        break;
+    case 0x42B:
+        s_.divider = (std::uint32_t(value) << 16) | (s_.divider & 0xFFFF);
+        SetPeriod();
+        break;
+    default: break; // counted when commanded
+    }
+}
+
+void Qm70::SetPeriod() { period_ = SimNs(std::max(s_.divider, kMinDivider)) * kTimeBaseNs; }
+
+void Qm70::WriteControl(std::uint16_t value, SimNs t) {
+    s_.control = value;
+    s_.record = value & (kCtlLoadStart | kCtlTriggerStart) ? Record::kWaitLoad : Record::kIdle;
+    s_.trigger_at = kNever;
+    bool free_run = (value & kCtlPacer) && (value & kCtlFree);
+    if (!free_run) {
+        s_.pacer_on = false;
+    } else if (!s_.pacer_on) {
+        s_.pacer_on = true;
+        s_.next_tick = t;
+    }
+}
+
+void Qm70::CounterLoaded(SimNs t) {
+    if (s_.record != Record::kWaitLoad || s_.counter == 0) return;
+    if (s_.control & kCtlLoadStart) {
+        StartRecord(t);
+        return;
+    }
+    s_.record = Record::kWaitTrigger;
+    s_.trigger_at = TriggerTime(t);
+}
+
+void Qm70::StartRecord(SimNs t) {
+    s_.record = Record::kRunning;
+    s_.trigger_at = kNever;
+    if (s_.control & kCtlPacer) {
+        s_.pacer_on = true;
+        s_.next_tick = t;
+    }
+}
+
+void Qm70::Abort() {
+    if (s_.record != Record::kIdle) {
+        s_.record = Record::kIdle;
+        s_.trigger_at = kNever;
+        if (!(s_.control & kCtlFree)) s_.pacer_on = false;
+    }
+    s_.converting = false;
+}
+
+void Qm70::Reset() {
+    if (s_.line_high) line_output_(s_.line, false);
+    s_ = State{};
+    fifo_.Clear();
+    SetPeriod();
+    BreakPoll();
+    if (overflowing_) {
+        overflowing_ = false;
+        episode_lost_ = 0;
+    }
+}
+
+SimNs Qm70::TriggerTime(SimNs from) const {
+    const TriggerSource& trigger = config_.trigger;
+    if (trigger.kind == TriggerKind::kNone) return kNever;
+    if (trigger.kind == TriggerKind::kNow) return from;
+    std::uint16_t entry = s_.scan[0];
+    double sign = converter_.SignOf(entry);
+    double level = trigger.level;
+    if (trigger.kind == TriggerKind::kFalling) {
+        sign = -sign;
+        level = -level;
+    }
+    SimNs at = RisingCrossing(converter_.SignalOf(entry), sign, level, from);
+    if (trigger.auto_ns > 0) at = std::min(at, from + trigger.auto_ns);
+    return at;
+}
+
+// ---- FIFO and conversions ---------------------------------------------------
+
+std::uint16_t Qm70::ReadFifo() {
+    BreakPoll();
+    if (fifo_.empty()) {
+        Fault("fault qm70 read of empty fifo");
+        return s_.fifo_out;
+    }
+    s_.fifo_out = fifo_.Pop();
+    if (overflowing_) {
+        char text[80];
+        std::snprintf(text, sizeof text, "qm70 fifo overflow ended: %" PRIu64 " samples lost",
+                      episode_lost_);
+        trace::Event(text);
+        overflowing_ = false;
+        episode_lost_ = 0;
+    }
+    UpdateOutputs();
+    return s_.fifo_out;
+}
+
+void Qm70::WriteFifo(SimNs t) {
+    BreakPoll();
+    if (s_.in_reset) {
+        Fault("fault qm70 fifo write in reset");
+    } else if (s_.control & kCtlTriggerStart) {
+        if (s_.record == Record::kWaitTrigger) StartRecord(t);
+    } else if (s_.control & kCtlSoft) {
+        if (s_.converting) {
+            Fault("fault qm70 conversion started while converting");
+            return;
+        }
+        s_.converting = true;
+        s_.conversion_lands = t + kConversionNs;
+        s_.conversion_word = converter_.Convert(s_.scan[s_.scan_position], t);
+        AdvanceScan();
+    } else {
+        Fault("fault qm70 fifo write with control 0x%04x", s_.control);
+    }
+}
+
+void Qm70::LandConversion() {
+    s_.converting = false;
+    if (fifo_.full())
+        Lose(1);
+    else
+        fifo_.Push(s_.conversion_word);
+    if (s_.counter > 0) --s_.counter;
+}
+
+bool Qm70::Counted() const { return (s_.control & kCtlCount) || s_.record == Record::kRunning; }
+
+void Qm70::StopCountedRun() {
+    s_.pacer_on = false;
+    if (s_.record == Record::kRunning) s_.record = Record::kIdle;
+}
+
+void Qm70::Lose(std::uint64_t words) {
+    lost_ += words;
+    episode_lost_ += words;
+    if (!overflowing_) {
+        overflowing_ = true;
+        trace::Event("qm70 fifo overflow: full, samples lost");
+    }
+}
+
+void Qm70::AdvanceScan() {
+    std::uint16_t p = s_.scan_position;
+    s_.scan_position = (s_.scan[p] & kEntryLast) || p == kScanEntries - 1 ? 0 : p + 1;
+}
+
+void Qm70::AdvanceScanBy(std::uint64_t entries) {
+    // Run to the end of the list once; from entry 0 the list repeats with a fixed length.
+    while (entries > 0 && s_.scan_position != 0) {
+        AdvanceScan();
+        --entries;
+    }
+    if (entries == 0) return;
+    unsigned length = 1;
+    while (length < kScanEntries && !(s_.scan[length - 1] & kEntryLast)) ++length;
+    for (entries %= length; entries > 0; --entries) AdvanceScan();
+}
+
+// Conversions of the pacer whose words land by `to`, in batches.
+void Qm70::Generate(SimNs to) {
+    while (s_.pacer_on && s_.next_tick + kConversionNs <= to) {
+        bool counted = Counted();
+        if (counted && s_.counter == 0) {
+            StopCountedRun();
+            break;
+        }
+        std::uint64_t n = std::uint64_t(to - s_.next_tick - kConversionNs) / period_ + 1;
+        if (counted) n = std::min<std::uint64_t>(n, s_.counter);
+        if (fifo_.full()) {
+            Lose(n);
+            AdvanceScanBy(n);
+        } else {
+            n = std::min<std::uint64_t>(n, fifo_.space());
+            SimNs tick = s_.next_tick;
+            for (std::uint64_t i = 0; i < n; ++i, tick += period_) {
+                fifo_.Push(converter_.Convert(s_.scan[s_.scan_position], tick));
+                AdvanceScan();
+            }
+        }
+        s_.next_tick += SimNs(n) * period_;
+        s_.counter = s_.counter > n ? s_.counter - std::uint32_t(n) : 0;
+        if (counted && s_.counter == 0) StopCountedRun();
+    }
+}
+
+void Qm70::Sync(SimNs t) {
+    if (t <= now_) return;
+    // The discrete events in time order; the pacer's words in between.
+    for (;;) {
+        SimNs event = s_.busy ? s_.busy_until : kNever;
+        if (s_.converting) event = std::min(event, s_.conversion_lands);
+        if (s_.record == Record::kWaitTrigger) event = std::min(event, s_.trigger_at);
+        if (event > t) break;
+        Generate(event);
+        now_ = std::max(now_, event);
+        if (s_.busy && s_.busy_until == event)
+            CompleteAccess(event);
+        else if (s_.converting && s_.conversion_lands == event)
+            LandConversion();
+        else
+            StartRecord(event);
+        UpdateOutputs();
+    }
+    Generate(t);
+    now_ = t;
+    UpdateOutputs();
+}
+
+// ---- when things will change --------------------------------------------------
+
+SimNs Qm70::ConversionLanding(std::uint64_t k) const {
+    SimNs first = kNever;
+    if (s_.pacer_on)
+        first = s_.next_tick + kConversionNs;
+    else if (s_.record == Record::kWaitTrigger && (s_.control & kCtlPacer) && s_.trigger_at != kNever)
+        first = s_.trigger_at + kConversionNs;
+    bool counted = Counted() || s_.record == Record::kWaitTrigger;
+    auto paced = [&](std::uint64_t j) -> SimNs {
+        if (first == kNever || j == 0 || (counted && j > s_.counter)) return kNever;
+        if (j - 1 > std::uint64_t(kNever - first) / std::uint64_t(period_)) return kNever;
+        return first + SimNs(j - 1) * period_;
+    };
+    if (!s_.converting) return paced(k);
+    // One software word merges into the paced ones: at most one place early.
+    return k == 1 ? std::min(s_.conversion_lands, paced(1)) : paced(k - 1);
+}
+
+SimNs Qm70::StatusChangeTime() const {
+    SimNs t = s_.busy ? s_.busy_until : kNever;
+    std::size_t count = fifo_.size();
+    if (count == 0) t = std::min(t, ConversionLanding(1));
+    if (!s_.threshold && !config_.threshold_never && s_.threshold_set > count &&
+        s_.threshold_set <= fifo_.capacity())
+        t = std::min(t, ConversionLanding(s_.threshold_set - count));
+    return t;
+}
+
+SimNs Qm70::RegisterChangeTime(std::uint16_t reg) const {
+    switch (reg) {
+    case 0x26: return fifo_.size() < std::min<std::size_t>(fifo_.capacity(), 0xFFFF) ? ConversionLanding(1) : kNever;
+    case 0x425: return s_.counter > 0 ? ConversionLanding(1) : kNever;
+    case 0x426: return s_.counter > 0xFFFF ? ConversionLanding((s_.counter & 0xFFFF) + 1) : kNever;
+    default: return kNever;
+    }
+}
+
+SimNs Qm70::NextLineRise() const {
+    // A register write in progress may enable the line or move the levels.
+    SimNs t = s_.busy && (s_.command & kWriteFlag) ? s_.busy_until : kNever;
+    if (s_.line_high || s_.threshold || config_.irq_never || config_.threshold_never ||
+        !(s_.irq & kIrqEnable) || !(s_.irq & kIrqDrive))
+        return t;
+    std::size_t count = fifo_.size();
+    if (s_.threshold_set <= count || s_.threshold_set > fifo_.capacity()) return t;
+    return std::min(t, ConversionLanding(s_.threshold_set - count));
+}
+
+// ---- faults and dump --------------------------------------------------------
+
+void Qm70::Fault(const char* format, unsigned value) {
+    ++faults_;
+    if (!trace::Enabled()) return;
+    char text[96];
+    std::snprintf(text, sizeof text, format, value);
+    trace::Event(text);
+}
+
+std::string Qm70::Dump() const {
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "qm70 ctl=0x%04x rec=%s pacer=%s div=%" PRIu32 " cnt=%" PRIu32
+                  " scan=%u/0x%04x thr=%u/%u flag=%d irq=0x%04x line=%d:%s busy=%d%s fifo=%zu/%zu"
+                  " lost=%" PRIu64 " faults=%" PRIu64,
+                  s_.control, RecordName(int(s_.record)), s_.pacer_on ? "on" : "off", s_.divider,
+                  s_.counter, s_.scan_position, s_.scan[s_.scan_position], s_.threshold_set,
+                  s_.threshold_clear, s_.threshold ? 1 : 0, s_.irq, s_.line,
+                  s_.line_high ? "high" : "low", s_.busy ? 1 : 0, s_.in_reset ? " reset" : "",
+                  fifo_.size(), fifo_.capacity(), lost_, faults_);
+    return text;
+}
+
+} // namespace qm70::sim

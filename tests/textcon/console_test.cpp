@@ -1,0 +1,109 @@
+// The console operations of textcon.h over a virtual screen and a key script.
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "platform/textcon/console.h"
+#include "platform/textcon/textcon.h"
+#include "platform/textcon/virtual_screen.h"
+#include "platform/trace/trace.h"
+
+namespace qm70::textcon {
+namespace {
+
+class ConsoleTest : public testing::Test {
+  protected:
+    // Installs a fresh virtual screen, keys from `script` (nullptr: none).
+    void Use(const char* script) {
+        auto owned = std::make_unique<VirtualScreen>();
+        screen = owned.get();
+        std::unique_ptr<KeyScript> keys;
+        if (script) {
+            std::string error;
+            keys = KeyScript::Parse(script, &error);
+            ASSERT_TRUE(keys) << error;
+        }
+        Install(std::move(owned), std::move(keys), nullptr);
+    }
+    void SetUp() override { Use(nullptr); }
+
+    VirtualScreen* screen = nullptr;
+};
+
+TEST_F(ConsoleTest, TheChannelStatisticsLineComesOutAsPrinted) {
+    ClrScr();
+    WriteStr("header");
+    WriteLn();
+    GotoXY(1, 3);
+    WriteStr("(Normal) ");
+    WriteStr(" Channel ");
+    WriteInt(3, 0);
+    WriteStr(" Data ");
+    WriteInt(1234, 5);
+    WriteStr("  ");
+    WriteReal(1234 * (5.0 / 32767), 0, 5);
+    WriteStr("  PP AC ");
+    WriteReal(15 * (5.0 / 32767), 0, 5);
+    WriteStr("    ");
+    WriteLn();
+    EXPECT_EQ(screen->Row(1), "header");
+    EXPECT_EQ(screen->Row(3), "(Normal)  Channel 3 Data  1234  0.18830  PP AC 0.00229");
+    EXPECT_EQ(screen->cursor().row, 4);
+}
+
+TEST_F(ConsoleTest, GotoXYOutsideTheScreenIsIgnored) {
+    GotoXY(10, 5);
+    for (auto [column, row] : {std::pair{0, 5}, {81, 5}, {10, 0}, {10, 26}, {-1, -1}})
+        GotoXY(column, row);
+    WriteChar('x');
+    EXPECT_EQ(screen->Row(5), std::string(9, ' ') + "x");
+    GotoXY(80, 25);
+    WriteChar('y');
+    EXPECT_EQ(screen->Row(24), std::string(79, ' ') + "y"); // the last cell scrolls
+}
+
+TEST_F(ConsoleTest, TheBellSoundsInTheTraceOnly) {
+    char path[] = "/tmp/textcon-trace-XXXXXX";
+    int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    std::string error;
+    ASSERT_TRUE(trace::Open(path, &error)) << error;
+    WriteStr("A\aB");
+    WriteChar('\a');
+    trace::Flush();
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::remove(path);
+    EXPECT_EQ(screen->Row(1), "AB");
+    std::string trace = text.str();
+    int bells = 0;
+    for (std::size_t at = 0; (at = trace.find(" bell\n", at)) != std::string::npos; ++at)
+        ++bells;
+    EXPECT_EQ(bells, 2) << trace;
+}
+
+TEST_F(ConsoleTest, KeyTestFindsTheScriptsKeyAndKeyReadTakesIt) {
+    Use("wait:2 char:x up");
+    EXPECT_FALSE(KeyPressed());
+    EXPECT_FALSE(KeyPressed());
+    EXPECT_TRUE(KeyPressed());
+    EXPECT_TRUE(KeyPressed()); // still there: a test does not take it
+    EXPECT_EQ(ReadKey(), 'x');
+    EXPECT_EQ(ReadKey(), 0);
+    EXPECT_TRUE(KeyPressed());
+    EXPECT_EQ(ReadKey(), 72);
+}
+
+TEST_F(ConsoleTest, KeyReadWaitsPastTheScriptsWaits) {
+    Use("wait:5 ins");
+    EXPECT_EQ(ReadKey(), 0);
+    EXPECT_EQ(ReadKey(), 82);
+}
+
+} // namespace
+} // namespace qm70::textcon
