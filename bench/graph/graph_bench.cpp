@@ -24,7 +24,8 @@ Card CardFor(const char* setting) {
 // A busy picture: every pixel a different neighbour of the last.
 std::vector<std::uint8_t> Picture(const Card& card) {
     std::vector<std::uint8_t> pixels(std::size_t(card.width) * card.height);
-    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = std::uint8_t((i * 7 + i / 13) & 15);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = std::uint8_t((i * 7 + i / 13) & 15);
     return pixels;
 }
 
@@ -56,7 +57,8 @@ void BM_PresentWindow(benchmark::State& state, const char* setting) {
         state.SkipWithError(("no window: " + error).c_str());
         return;
     }
-    for (auto _ : state) window->PresentNow();
+    for (auto _ : state)
+        window->PresentNow();
     state.SetItemsProcessed(state.iterations() * std::int64_t(pixels.size()));
 }
 BENCHMARK_CAPTURE(BM_PresentWindow, 640x480, "vga")->Unit(benchmark::kMicrosecond);
@@ -99,7 +101,8 @@ void BM_Trace(benchmark::State& state) {
     SetViewPort(166, 52, 595, 402, true);
     for (auto _ : state) {
         MoveTo(0, 175);
-        for (int i = 1; i <= 400; ++i) LineTo(std::int16_t(i * 429 / 400), std::int16_t(175 + (i % 40) - 20));
+        for (int i = 1; i <= 400; ++i)
+            LineTo(std::int16_t(i * 429 / 400), std::int16_t(175 + (i % 40) - 20));
     }
     state.SetItemsProcessed(state.iterations() * 400);
     CloseGraph();
@@ -110,7 +113,8 @@ BENCHMARK(BM_Trace)->Unit(benchmark::kMicrosecond);
 void BM_Bar(benchmark::State& state) {
     OpenHeadless();
     const auto side = std::int16_t(state.range(0));
-    for (auto _ : state) Bar(10, 10, std::int16_t(10 + side - 1), std::int16_t(10 + side - 1));
+    for (auto _ : state)
+        Bar(10, 10, std::int16_t(10 + side - 1), std::int16_t(10 + side - 1));
     state.SetItemsProcessed(state.iterations() * side * side);
     CloseGraph();
 }
@@ -119,7 +123,8 @@ BENCHMARK(BM_Bar)->Arg(16)->Arg(350);
 void BM_Text(benchmark::State& state) {
     OpenHeadless();
     SetTextJustify(CENTER_TEXT, CENTER_TEXT);
-    for (auto _ : state) OutTextXY(320, 240, "Hello world");
+    for (auto _ : state)
+        OutTextXY(320, 240, "Hello world");
     state.SetItemsProcessed(state.iterations() * 11);
     CloseGraph();
 }

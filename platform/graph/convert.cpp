@@ -16,7 +16,8 @@ void ConvertToArgb(const Framebuffer& fb, const ArgbTable& table, void* out, int
     for (int y = 0; y < fb.height; ++y) {
         const std::uint8_t* from = fb.Row(y);
         auto* to = reinterpret_cast<std::uint32_t*>(rows + std::ptrdiff_t(y) * out_pitch);
-        for (int x = 0; x < fb.width; ++x) to[x] = table[from[x]];
+        for (int x = 0; x < fb.width; ++x)
+            to[x] = table[from[x]];
     }
 }
 

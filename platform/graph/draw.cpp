@@ -78,7 +78,9 @@ std::int16_t Saturate(long value) {
 
 using namespace qm70::graph;
 
-void GetTextSettings(TextSettingsType& settings) { settings = State().text; }
+void GetTextSettings(TextSettingsType& settings) {
+    settings = State().text;
+}
 
 void SetTextJustify(std::int16_t horiz, std::int16_t vert) {
     if (!Ready()) return;
@@ -130,7 +132,8 @@ void Bar(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
     if (!Ready()) return;
     const FillSettingsType& fill = State().fill;
     const std::uint8_t colour = fill.pattern == EMPTY_FILL ? BLACK : std::uint8_t(fill.color);
-    const std::uint8_t* pattern = fill.pattern > SOLID_FILL ? kFillPatterns[fill.pattern - 2] : nullptr;
+    const std::uint8_t* pattern =
+        fill.pattern > SOLID_FILL ? kFillPatterns[fill.pattern - 2] : nullptr;
     FillBar(CurrentCanvas(), x1, y1, x2, y2, colour, pattern, BLACK);
     Drawn();
 }

@@ -3,8 +3,9 @@
 // default font with justification, and viewports with clipping.
 //
 // Coordinates are 16-bit BGI integers relative to the current viewport; end
-// points are inclusive everywhere. Every operation drawn before InitGraph or
-// after CloseGraph draws nothing and sets grNoInitGraph.
+// points are inclusive everywhere. While no graphics screen is open (before
+// InitGraph, after CloseGraph) drawing and settings calls change nothing and
+// set grNoInitGraph.
 //
 // The machine's graphics card is set by QM70_GRAPHICS (vga, ega, cga, herc,
 // WxH, fail) and where the picture goes by QM70_DISPLAY (window, headless).
@@ -123,7 +124,9 @@ void InitGraph(std::int16_t& driver, std::int16_t& mode, const char* path);
 std::int16_t GraphResult();
 void CloseGraph(); // back to the text screen
 
-std::int16_t GetMaxX(); // the screen's width - 1, whatever the viewport
+// The screen's width - 1 and height - 1, whatever the viewport (-1 while no
+// screen is open).
+std::int16_t GetMaxX();
 std::int16_t GetMaxY();
 
 void GetTextSettings(TextSettingsType& settings);

@@ -3,8 +3,12 @@
 namespace qm70::graph {
 namespace {
 
-KeyMeaning Character(int code) { return {KeyMeaning::kCharacter, std::uint8_t(code)}; }
-KeyMeaning Extended(int code) { return {KeyMeaning::kExtended, std::uint8_t(code)}; }
+KeyMeaning Character(int code) {
+    return {KeyMeaning::kCharacter, std::uint8_t(code)};
+}
+KeyMeaning Extended(int code) {
+    return {KeyMeaning::kExtended, std::uint8_t(code)};
+}
 
 // The PC's codes for one cursor or editing key: alone (or with Shift), with
 // Ctrl, with Alt. 0 where the PC gives nothing.
@@ -15,11 +19,11 @@ struct EditingKey {
 };
 
 constexpr EditingKey kEditingKeys[] = {
-    {SDLK_UP, SDLK_KP_8, 72, 141, 152},       {SDLK_DOWN, SDLK_KP_2, 80, 145, 160},
-    {SDLK_LEFT, SDLK_KP_4, 75, 115, 155},     {SDLK_RIGHT, SDLK_KP_6, 77, 116, 157},
-    {SDLK_HOME, SDLK_KP_7, 71, 119, 151},     {SDLK_END, SDLK_KP_1, 79, 117, 159},
-    {SDLK_PAGEUP, SDLK_KP_9, 73, 132, 153},   {SDLK_PAGEDOWN, SDLK_KP_3, 81, 118, 161},
-    {SDLK_INSERT, SDLK_KP_0, 82, 146, 162},   {SDLK_DELETE, SDLK_KP_PERIOD, 83, 147, 163},
+    {SDLK_UP, SDLK_KP_8, 72, 141, 152},     {SDLK_DOWN, SDLK_KP_2, 80, 145, 160},
+    {SDLK_LEFT, SDLK_KP_4, 75, 115, 155},   {SDLK_RIGHT, SDLK_KP_6, 77, 116, 157},
+    {SDLK_HOME, SDLK_KP_7, 71, 119, 151},   {SDLK_END, SDLK_KP_1, 79, 117, 159},
+    {SDLK_PAGEUP, SDLK_KP_9, 73, 132, 153}, {SDLK_PAGEDOWN, SDLK_KP_3, 81, 118, 161},
+    {SDLK_INSERT, SDLK_KP_0, 82, 146, 162}, {SDLK_DELETE, SDLK_KP_PERIOD, 83, 147, 163},
 };
 
 // Alt with a letter gives the letter key's scan code.
@@ -64,7 +68,7 @@ KeyMeaning MeaningOfKey(SDL_Keycode key, std::uint16_t modifiers) {
     if (key >= SDLK_a && key <= SDLK_z) {
         if (alt && !ctrl) return Extended(kAltLetter[key - SDLK_a]);
         if (ctrl && !alt) return Character(key - SDLK_a + 1); // Ctrl+C is 3, an ordinary key
-        return {};                                          // the text input carries it
+        return {};                                            // the text input carries it
     }
     if (alt && !ctrl) {
         if (key >= SDLK_1 && key <= SDLK_9) return Extended(120 + key - SDLK_1);

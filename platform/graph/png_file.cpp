@@ -12,7 +12,8 @@ bool WriteIndexedPng(const char* path, const Framebuffer& fb, std::span<const Rg
         return false;
     }
     std::vector<png_color> colours;
-    for (const Rgb& c : palette) colours.push_back(png_color{c.r, c.g, c.b});
+    for (const Rgb& c : palette)
+        colours.push_back(png_color{c.r, c.g, c.b});
 
     // An index the palette lacks would make an unreadable file.
     const std::uint8_t last = std::uint8_t(palette.size() - 1);

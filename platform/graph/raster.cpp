@@ -77,6 +77,7 @@ void FillBar(const Canvas& c, int x1, int y1, int x2, int y2, std::uint8_t colou
 
 void DrawText(const Canvas& c, int x, int y, const char* text, std::uint8_t colour) {
     for (; *text; ++text, x += kGlyphSize) {
+        if (x + c.origin_x > c.clip_x2) break; // the rest lies further right still
         if (!MayShow(c, x, y, x + kGlyphSize - 1, y + kGlyphSize - 1)) continue;
         const std::uint8_t* glyph = Glyph(static_cast<unsigned char>(*text));
         for (int row = 0; row < kGlyphSize; ++row)

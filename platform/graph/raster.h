@@ -11,9 +11,9 @@ namespace qm70::graph {
 
 struct Canvas {
     Framebuffer fb;
-    int origin_x = 0, origin_y = 0;       // the viewport's top-left corner on the screen
-    int clip_x1 = 0, clip_y1 = 0;         // what may be drawn, in screen pixels, inclusive;
-    int clip_x2 = -1, clip_y2 = -1;       // always within the framebuffer
+    int origin_x = 0, origin_y = 0; // the viewport's top-left corner on the screen
+    int clip_x1 = 0, clip_y1 = 0;   // what may be drawn, in screen pixels, inclusive;
+    int clip_x2 = -1, clip_y2 = -1; // always within the framebuffer
 };
 
 inline void PutPixel(const Canvas& c, int x, int y, std::uint8_t colour) {

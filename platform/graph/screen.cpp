@@ -10,9 +10,15 @@
 
 namespace qm70::graph {
 
-Framebuffer Screen() { return State().fb; }
-int ScreenWidth() { return State().fb.width; }
-int ScreenHeight() { return State().fb.height; }
+Framebuffer Screen() {
+    return State().fb;
+}
+int ScreenWidth() {
+    return State().fb.width;
+}
+int ScreenHeight() {
+    return State().fb.height;
+}
 
 std::uint8_t PixelAt(int x, int y) {
     const Framebuffer& fb = State().fb;

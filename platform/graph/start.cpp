@@ -128,8 +128,7 @@ void InitGraph(std::int16_t& driver, std::int16_t& mode, const char* /*path*/) {
         }
     }
     if (failure != grOk) {
-        g.pixels = {};
-        g.fb = {};
+        CloseScreen();
         g.result = failure;
         driver = failure;
         return;
@@ -162,5 +161,9 @@ void CloseGraph() {
     CloseScreen();
 }
 
-std::int16_t GetMaxX() { return std::int16_t(State().fb.width - 1); }
-std::int16_t GetMaxY() { return std::int16_t(State().fb.height - 1); }
+std::int16_t GetMaxX() {
+    return std::int16_t(State().fb.width - 1);
+}
+std::int16_t GetMaxY() {
+    return std::int16_t(State().fb.height - 1);
+}

@@ -42,8 +42,8 @@ bool ParseDisplayChoice(const char* setting, DisplayChoice* choice, std::string*
     } else if (std::strcmp(setting, "headless") == 0) {
         *choice = DisplayChoice::kHeadless;
     } else {
-        *error = std::string("QM70_DISPLAY: unknown display '") + setting +
-                 "' (window or headless)";
+        *error =
+            std::string("QM70_DISPLAY: unknown display '") + setting + "' (window or headless)";
         return false;
     }
     return true;
@@ -53,8 +53,7 @@ Window::Window(const Card& card, const Framebuffer& fb)
     : fb_(fb), colours_(MakeArgbTable(card.palette)),
       shown_height_(card.four_by_three ? card.width * 3 / 4 : card.height) {}
 
-std::unique_ptr<Window> Window::Open(const Card& card, const Framebuffer& fb,
-                                     std::string* error) {
+std::unique_ptr<Window> Window::Open(const Card& card, const Framebuffer& fb, std::string* error) {
     cpu::Instruction step;
     // The platform owns SIGINT and SIGTERM; SDL must not take them over.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -79,9 +78,9 @@ std::unique_ptr<Window> Window::Open(const Card& card, const Framebuffer& fb,
 
     const char* name = runtime::ProgramName();
     const std::string title = name && *name ? std::string(name) + " - QM70" : "QM70";
-    w->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  card.width * factor, w->shown_height_ * factor,
-                                  SDL_WINDOW_RESIZABLE);
+    w->window_ =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         card.width * factor, w->shown_height_ * factor, SDL_WINDOW_RESIZABLE);
     if (w->window_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, 0);
     if (w->window_ && !w->renderer_)
         w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
@@ -142,7 +141,8 @@ void Window::TakeEvents(int wait_ms) {
     cpu::Instruction step;
     SDL_Event event;
     if (wait_ms > 0 ? SDL_WaitEventTimeout(&event, wait_ms) : SDL_PollEvent(&event)) {
-        do Handle(event);
+        do
+            Handle(event);
         while (SDL_PollEvent(&event));
     }
 }
@@ -179,7 +179,8 @@ void Window::Handle(const SDL_Event& event) {
         break;
     }
     case SDL_TEXTINPUT:
-        for (char c : TypedText(event.text.text, key_modifiers_)) Push({static_cast<unsigned char>(c)});
+        for (char c : TypedText(event.text.text, key_modifiers_))
+            Push({static_cast<unsigned char>(c)});
         break;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) {

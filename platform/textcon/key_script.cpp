@@ -156,6 +156,9 @@ bool KeyScript::Available() {
 }
 
 void KeyScript::SkipWaits() {
+    // The second byte of an extended key is already waiting: the shots and
+    // waits after that key come once its action has run.
+    if (second_ >= 0) return;
     TakeShots();
     while (next_ < steps_.size() && steps_[next_].kind == Kind::kWait) {
         ++next_;

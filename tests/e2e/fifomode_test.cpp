@@ -119,12 +119,12 @@ TEST(Fifomode, ThresholdThatNeverComesStopsTheBoard) {
     std::size_t bell = Find(events, "bell");
     ASSERT_LT(bell, events.size());
     // Pacer bits off, the whole control register cleared, the board stopped.
-    ASSERT_GE(bell, 8u);
-    EXPECT_EQ(events[bell - 8], "out16 0x0222 0x8424");
-    EXPECT_EQ(events[bell - 6], "out16 0x0224 0x0000");
-    EXPECT_EQ(events[bell - 5], "out16 0x0222 0x8424");
-    EXPECT_EQ(events[bell - 3], "out16 0x0224 0x0000");
-    EXPECT_EQ(events[bell - 2], "out16 0x0222 0x8412");
+    auto writes = Writes(events, 0, bell);
+    ASSERT_GE(writes.size(), 6u);
+    std::vector<std::string> last(writes.end() - 6, writes.end());
+    EXPECT_EQ(last, (std::vector<std::string>{"out16 0x0224 0x0000", "out16 0x0222 0x8424",
+                                              "out16 0x0224 0x0000", "out16 0x0222 0x8424",
+                                              "out16 0x0224 0x0000", "out16 0x0222 0x8412"}));
     EXPECT_EQ(events.back(), "exit 2");
 }
 
@@ -143,11 +143,11 @@ TEST(Fifomode, OverrunEndsThroughFatalErrorWithTheBoardStoppedFirst) {
     auto events = Events(run.trace);
     std::size_t bell = Find(events, "bell");
     ASSERT_LT(bell, events.size());
-    std::size_t stop = 0;
-    for (std::size_t i = bell; i-- > 0;)
-        if (events[i] == "out16 0x0222 0x8412") { stop = i; break; }
-    EXPECT_GT(stop, 0u);
-    EXPECT_EQ(events[stop - 1], "out16 0x0224 0x0000");
+    auto writes = Writes(events, 0, bell);
+    ASSERT_GE(writes.size(), 4u);
+    std::vector<std::string> last(writes.end() - 4, writes.end());
+    EXPECT_EQ(last, (std::vector<std::string>{"out16 0x0224 0x0000", "out16 0x0222 0x8424",
+                                              "out16 0x0224 0x0000", "out16 0x0222 0x8412"}));
 }
 
 } // namespace

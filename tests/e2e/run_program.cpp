@@ -56,6 +56,14 @@ std::vector<std::string> Events(const std::string& trace) {
     return events;
 }
 
+std::vector<std::string> Writes(const std::vector<std::string>& events, std::size_t from,
+                                std::size_t to) {
+    std::vector<std::string> writes;
+    for (std::size_t i = from; i < to && i < events.size(); ++i)
+        if (events[i].rfind("out", 0) == 0) writes.push_back(events[i]);
+    return writes;
+}
+
 ProgramRun RunProgram(const std::string& path, const ProgramOptions& options) {
     ProgramRun run;
     std::string trace_path = options.with_trace ? TempPath("qm70-trace-") : "";

@@ -88,7 +88,10 @@ TEST(Scope, RecordProtocolPerMode) {
         EXPECT_EQ(events[high - 1], "out16 0x0224 0x0000");
         std::size_t trigger = Find(events, "out16 0x0220 0x0000", control);
         if (m.trigger) {
-            EXPECT_EQ(trigger, high + 2) << "the trigger follows the counter's high half";
+            auto after = Writes(events, high + 1, events.size());
+            ASSERT_FALSE(after.empty());
+            EXPECT_EQ(after[0], "out16 0x0220 0x0000") << "the trigger follows the counter";
+            EXPECT_LT(trigger, Find(events, "out16 0x0222 0x0425", control));
         } else {
             EXPECT_EQ(trigger, events.size());
         }
@@ -111,18 +114,20 @@ TEST(Scope, LongRecordThenShortOne) {
     EXPECT_EQ(FifoReads(events, second, events.size()), 400u);
 }
 
-// A record that never completes: the wait ends, the board is stopped and the
-// FIFO emptied, and the keyboard loop goes on.
+// A record that never completes (Auto mode waits for the trigger input): the
+// wait ends, the board is stopped and the FIFO emptied, and the keyboard loop
+// goes on.
 TEST(Scope, RecordWithoutTriggerGivesUpAndCarriesOn) {
-    ProgramRun run = Scope("right ins alt-x", "trigger=none");
+    ProgramRun run = Scope("right right ins alt-x", "trigger=none");
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.Row(1), "that's all folks...");
     auto events = Events(run.trace);
-    std::size_t control = Find(events, "out16 0x0224 0x0181");
+    std::size_t control = Find(events, "out16 0x0224 0x0201");
     ASSERT_LT(control, events.size());
-    std::size_t stop = Find(events, "out16 0x0224 0x0000", control);
-    ASSERT_LT(stop, events.size());
-    EXPECT_EQ(events[stop + 1], "out16 0x0222 0x8424");
+    auto writes = Writes(events, Find(events, "out16 0x0222 0x8426", control) + 1, events.size());
+    ASSERT_GE(writes.size(), 2u);
+    EXPECT_EQ(writes[0], "out16 0x0224 0x0000");
+    EXPECT_EQ(writes[1], "out16 0x0222 0x8424");
     EXPECT_EQ(Find(events, "out16 0x0222 0x0026", control), events.size())
         << "no FIFO count is read for a record that never came";
 }

@@ -21,7 +21,8 @@ void DrawTestPicture(const char* label) {
 
     SetColor(58);
     SetLineStyle(USERBIT_LINE, 0x8888, NORM_WIDTH);
-    for (int k = 0; k <= 10; ++k) Line(mx * k / 10, my / 2 + 10, mx * k / 10, my - 10);
+    for (int k = 0; k <= 10; ++k)
+        Line(mx * k / 10, my / 2 + 10, mx * k / 10, my - 10);
     SetLineStyle(DASHED_LINE, 0, THICK_WIDTH);
     Line(mx / 10, my - my / 5, mx - mx / 10, my / 2 + my / 5);
     SetLineStyle(SOLID_LINE, 0xFFFF, NORM_WIDTH);
@@ -55,8 +56,7 @@ TEST_P(GoldenPictureTest, MatchesTheReference) {
 INSTANTIATE_TEST_SUITE_P(Cards, GoldenPictureTest,
                          ::testing::Values("vga", "ega", "cga", "herc", "300x200"),
                          [](const auto& info) {
-                             return std::string(info.param) == "300x200" ? "sized"
-                                                                         : info.param;
+                             return std::string(info.param) == "300x200" ? "sized" : info.param;
                          });
 
 } // namespace

@@ -33,7 +33,8 @@ class GraphTest : public ::testing::Test {
         std::vector<std::string> rows;
         for (int r = 0; r < height; ++r) {
             std::string row;
-            for (int c = 0; c < width; ++c) row += PixelAt(x + c, y + r) ? '#' : '.';
+            for (int c = 0; c < width; ++c)
+                row += PixelAt(x + c, y + r) ? '#' : '.';
             rows.push_back(row);
         }
         return rows;
@@ -42,14 +43,16 @@ class GraphTest : public ::testing::Test {
     static int CountLit() {
         int lit = 0;
         for (int y = 0; y < ScreenHeight(); ++y)
-            for (int x = 0; x < ScreenWidth(); ++x) lit += PixelAt(x, y) != 0;
+            for (int x = 0; x < ScreenWidth(); ++x)
+                lit += PixelAt(x, y) != 0;
         return lit;
     }
 
     static std::vector<std::uint8_t> Copy() {
         const Framebuffer fb = Screen();
         std::vector<std::uint8_t> pixels;
-        for (int y = 0; y < fb.height; ++y) pixels.insert(pixels.end(), fb.Row(y), fb.Row(y) + fb.width);
+        for (int y = 0; y < fb.height; ++y)
+            pixels.insert(pixels.end(), fb.Row(y), fb.Row(y) + fb.width);
         return pixels;
     }
 };

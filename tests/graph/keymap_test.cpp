@@ -13,8 +13,12 @@ struct KeyCase {
     KeyMeaning meaning;
 };
 
-constexpr KeyMeaning Ext(int code) { return {KeyMeaning::kExtended, std::uint8_t(code)}; }
-constexpr KeyMeaning Chr(int code) { return {KeyMeaning::kCharacter, std::uint8_t(code)}; }
+constexpr KeyMeaning Ext(int code) {
+    return {KeyMeaning::kExtended, std::uint8_t(code)};
+}
+constexpr KeyMeaning Chr(int code) {
+    return {KeyMeaning::kCharacter, std::uint8_t(code)};
+}
 constexpr KeyMeaning kNothing{};
 
 class KeyMapTest : public ::testing::TestWithParam<KeyCase> {};
@@ -29,8 +33,7 @@ TEST_P(KeyMapTest, GivesThePcCode) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyMapTest,
     ::testing::Values(
-        KeyCase{"up", SDLK_UP, KMOD_NONE, Ext(72)},
-        KeyCase{"down", SDLK_DOWN, KMOD_NONE, Ext(80)},
+        KeyCase{"up", SDLK_UP, KMOD_NONE, Ext(72)}, KeyCase{"down", SDLK_DOWN, KMOD_NONE, Ext(80)},
         KeyCase{"left", SDLK_LEFT, KMOD_NONE, Ext(75)},
         KeyCase{"right", SDLK_RIGHT, KMOD_NONE, Ext(77)},
         KeyCase{"home", SDLK_HOME, KMOD_NONE, Ext(71)},
@@ -50,8 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"keypad 7 with ctrl", SDLK_KP_7, KMOD_LCTRL, Ext(119)},
         KeyCase{"keypad 8 with num lock types text", SDLK_KP_8, KMOD_NUM, kNothing},
         KeyCase{"keypad . without num lock", SDLK_KP_PERIOD, KMOD_NONE, Ext(83)},
-        KeyCase{"f1", SDLK_F1, KMOD_NONE, Ext(59)},
-        KeyCase{"f10", SDLK_F10, KMOD_NONE, Ext(68)},
+        KeyCase{"f1", SDLK_F1, KMOD_NONE, Ext(59)}, KeyCase{"f10", SDLK_F10, KMOD_NONE, Ext(68)},
         KeyCase{"shift+f1", SDLK_F1, KMOD_LSHIFT, Ext(84)},
         KeyCase{"ctrl+f10", SDLK_F10, KMOD_LCTRL, Ext(103)},
         KeyCase{"alt+f4", SDLK_F4, KMOD_LALT, Ext(107)},
@@ -60,12 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"shift+tab", SDLK_TAB, KMOD_LSHIFT, Ext(15)},
         KeyCase{"alt+x", SDLK_x, KMOD_LALT, Ext(45)},
         KeyCase{"right alt+x", SDLK_x, KMOD_RALT, Ext(45)},
-        KeyCase{"alt+q", SDLK_q, KMOD_LALT, Ext(16)},
-        KeyCase{"alt+p", SDLK_p, KMOD_LALT, Ext(25)},
-        KeyCase{"alt+a", SDLK_a, KMOD_LALT, Ext(30)},
-        KeyCase{"alt+l", SDLK_l, KMOD_LALT, Ext(38)},
-        KeyCase{"alt+z", SDLK_z, KMOD_LALT, Ext(44)},
-        KeyCase{"alt+m", SDLK_m, KMOD_LALT, Ext(50)},
+        KeyCase{"alt+q", SDLK_q, KMOD_LALT, Ext(16)}, KeyCase{"alt+p", SDLK_p, KMOD_LALT, Ext(25)},
+        KeyCase{"alt+a", SDLK_a, KMOD_LALT, Ext(30)}, KeyCase{"alt+l", SDLK_l, KMOD_LALT, Ext(38)},
+        KeyCase{"alt+z", SDLK_z, KMOD_LALT, Ext(44)}, KeyCase{"alt+m", SDLK_m, KMOD_LALT, Ext(50)},
         KeyCase{"alt+1", SDLK_1, KMOD_LALT, Ext(120)},
         KeyCase{"alt+0", SDLK_0, KMOD_LALT, Ext(129)},
         KeyCase{"alt+-", SDLK_MINUS, KMOD_LALT, Ext(130)},

@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, LineShapeTest,
 struct PatternCase {
     const char* what;
     std::uint16_t style, pattern;
-    int x1, x2; // a line along row 0
+    int x1, x2;           // a line along row 0
     const char* expected; // columns 0..
 };
 
@@ -124,13 +124,23 @@ TEST_P(ThickLineTest, ThreePixelsAcrossTheMainDirection) {
 INSTANTIATE_TEST_SUITE_P(
     Thickness, ThickLineTest,
     ::testing::Values(
-        ThickCase{"flat", 1, 2, 5, 2, 0xFFFF,
-                  {".......", ".#####.", ".#####.", ".#####.", "......."}},
-        ThickCase{"steep", 3, 1, 3, 3, 0xFFFF,
-                  {".......", "..###..", "..###..", "..###..", "......."}},
-        ThickCase{"diagonal counts as flat", 1, 1, 3, 3, 0xFFFF,
+        ThickCase{
+            "flat", 1, 2, 5, 2, 0xFFFF, {".......", ".#####.", ".#####.", ".#####.", "......."}},
+        ThickCase{
+            "steep", 3, 1, 3, 3, 0xFFFF, {".......", "..###..", "..###..", "..###..", "......."}},
+        ThickCase{"diagonal counts as flat",
+                  1,
+                  1,
+                  3,
+                  3,
+                  0xFFFF,
                   {".#.....", ".##....", ".###...", "..##...", "...#..."}},
-        ThickCase{"pattern rules the whole cross-section", 0, 2, 6, 2, 0x8888,
+        ThickCase{"pattern rules the whole cross-section",
+                  0,
+                  2,
+                  6,
+                  2,
+                  0x8888,
                   {".......", "#...#..", "#...#..", "#...#..", "......."}}),
     [](const auto& info) { return std::to_string(info.index); });
 
@@ -211,8 +221,9 @@ TEST_F(GraphTest, ClipsAtTheViewportIncludingItsFarEdges) {
     SetViewPort(10, 10, 19, 14, true);
     Bar(-5, -5, 500, 500);
     EXPECT_EQ(CountLit(), 10 * 5);
-    EXPECT_EQ(Art(9, 9, 12, 7), (Rows{"............", ".##########.", ".##########.", ".##########.",
-                                      ".##########.", ".##########.", "............"}));
+    EXPECT_EQ(Art(9, 9, 12, 7),
+              (Rows{"............", ".##########.", ".##########.", ".##########.", ".##########.",
+                    ".##########.", "............"}));
 
     Open();
     SetViewPort(10, 10, 19, 14, true);
@@ -264,8 +275,8 @@ TEST_F(GraphTest, BadViewportIsRefusedAndChangesNothing) {
     SetViewPort(10, 10, 20, 20, true);
     struct {
         int x1, y1, x2, y2;
-    } bad[] = {{-1, 0, 10, 10}, {0, -1, 10, 10}, {0, 0, 640, 10}, {0, 0, 10, 480}, {30, 0, 29, 10},
-               {0, 30, 10, 29}};
+    } bad[] = {{-1, 0, 10, 10}, {0, -1, 10, 10}, {0, 0, 640, 10},
+               {0, 0, 10, 480}, {30, 0, 29, 10}, {0, 30, 10, 29}};
     for (const auto& b : bad) {
         MoveTo(5, 5);
         SetViewPort(b.x1, b.y1, b.x2, b.y2, false);

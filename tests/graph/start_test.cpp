@@ -135,13 +135,13 @@ TEST_P(ColourTest, ColourNumbersKeepTheirLowBits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Colours, ColourTest,
-    ::testing::Values(ColourCase{"vga", 63, 15, {0xFF, 0xFF, 0xFF}},  // white
-                      ColourCase{"vga", 62, 14, {0xFF, 0xFF, 0x55}},  // yellow
-                      ColourCase{"vga", 58, 10, {0x55, 0xFF, 0x55}},  // light green
-                      ColourCase{"vga", 56, 8, {0x55, 0x55, 0x55}},   // dark grey
-                      ColourCase{"vga", 2, 2, {0x00, 0xAA, 0x00}},    // green
-                      ColourCase{"vga", 1, 1, {0x00, 0x00, 0xAA}},    // blue
-                      ColourCase{"vga", 0, 0, {0x00, 0x00, 0x00}},    // black
+    ::testing::Values(ColourCase{"vga", 63, 15, {0xFF, 0xFF, 0xFF}}, // white
+                      ColourCase{"vga", 62, 14, {0xFF, 0xFF, 0x55}}, // yellow
+                      ColourCase{"vga", 58, 10, {0x55, 0xFF, 0x55}}, // light green
+                      ColourCase{"vga", 56, 8, {0x55, 0x55, 0x55}},  // dark grey
+                      ColourCase{"vga", 2, 2, {0x00, 0xAA, 0x00}},   // green
+                      ColourCase{"vga", 1, 1, {0x00, 0x00, 0xAA}},   // blue
+                      ColourCase{"vga", 0, 0, {0x00, 0x00, 0x00}},   // black
                       ColourCase{"ega", 62, 14, {0xFF, 0xFF, 0x55}},
                       ColourCase{"cga", 58, 10, {0x55, 0xFF, 0x55}},
                       ColourCase{"640x400", 56, 8, {0x55, 0x55, 0x55}},
@@ -169,9 +169,8 @@ void OpenDetected() {
 }
 
 // A bad machine setting ends the program with a message and exit code 2.
-class BadSettingTest
-    : public GraphTest,
-      public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+class BadSettingTest : public GraphTest,
+                       public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
 
 TEST_P(BadSettingTest, EndsWithCodeTwoAndSaysWhich) {
     const auto [variable, value] = GetParam();

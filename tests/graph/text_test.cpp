@@ -89,7 +89,8 @@ TEST_F(GraphTest, TextDrawsOnlyTheLitPixelsOfEachGlyph) {
         }
     int expected = 0;
     for (char c : std::string("QM70"))
-        for (int row = 0; row < kGlyphSize; ++row) expected += std::popcount(Glyph(c)[row]);
+        for (int row = 0; row < kGlyphSize; ++row)
+            expected += std::popcount(Glyph(c)[row]);
     EXPECT_EQ(yellow, expected);
     EXPECT_EQ(other, 0);
     // Row bytes top first, bit 7 the leftmost pixel.
@@ -125,7 +126,8 @@ TEST(FontTest, EveryPrintableCharacterHasItsOwnGlyph) {
         const std::uint8_t* g = Glyph(static_cast<unsigned char>(c));
         std::vector<std::uint8_t> rows(g, g + kGlyphSize);
         int lit = 0;
-        for (std::uint8_t r : rows) lit += std::popcount(r);
+        for (std::uint8_t r : rows)
+            lit += std::popcount(r);
         if (c == ' ')
             EXPECT_EQ(lit, 0);
         else
@@ -136,12 +138,16 @@ TEST(FontTest, EveryPrintableCharacterHasItsOwnGlyph) {
 
 TEST_F(GraphTest, CharactersWithoutAGlyphTakeTheirPlaceBlank) {
     Open();
-    OutTextXY(0, 0, "\x01" "A\x7f");
+    OutTextXY(0, 0,
+              "\x01"
+              "A\x7f");
     const auto with_blanks = Copy();
     Open();
     OutTextXY(8, 0, "A");
     EXPECT_TRUE(Copy() == with_blanks);
-    EXPECT_EQ(TextWidth("\x01" "A\x7f"), 24);
+    EXPECT_EQ(TextWidth("\x01"
+                        "A\x7f"),
+              24);
 }
 
 } // namespace

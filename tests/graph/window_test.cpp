@@ -38,10 +38,9 @@ class WindowTest : public ::testing::Test {
     // (and the test skipped) when the machine has no X tools.
     bool Drive(const std::string& steps) {
         const std::string command = std::string("env QM70_DISPLAY=window QM70_GRAPHICS=vga ") +
-                                    QM70_XVFB_DRIVE + " --stdout " +
-                                    (dir_ / "stdout").string() + " --stderr " +
-                                    (dir_ / "stderr").string() + " --window '^graphdemo' " +
-                                    steps + " -- " + QM70_WINDOW_DEMO;
+                                    QM70_XVFB_DRIVE + " --stdout " + (dir_ / "stdout").string() +
+                                    " --stderr " + (dir_ / "stderr").string() +
+                                    " --window '^graphdemo' " + steps + " -- " + QM70_WINDOW_DEMO;
         const int status = std::system(command.c_str());
         exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         output_ = ReadAll(dir_ / "stdout");

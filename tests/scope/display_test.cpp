@@ -115,11 +115,17 @@ TEST_F(DisplayTest, FirstPointAtStartZeroIsTheFirstSample) {
 TEST_F(DisplayTest, HorizontalOffsetSelectsThePlottedSamples) {
     ScopeSettings.RecordLengthIndex = 2; // 1000 samples
     Fill(0);
-    for (int i = 41; i <= 1000; ++i) SampleBuffer[i] = 6553;
-    ScopeSettings.HorzOffset = 1; // starts at sample 40
+    for (int i = 240; i <= 1000; ++i) SampleBuffer[i] = 6553;
+    // From sample 40 on the step lies at point 200, x = 214; from sample 0 on
+    // it would lie at x = 257.
+    ScopeSettings.HorzOffset = 1;
     PlotTrace();
-    EXPECT_EQ(TraceRows(0), (std::vector<int>{175}));
-    EXPECT_EQ(TraceRows(200), (std::vector<int>{131}));
+    EXPECT_EQ(TraceRows(150), (std::vector<int>{175}));
+    EXPECT_EQ(TraceRows(230), (std::vector<int>{131}));
+    DrawGraticule();
+    ScopeSettings.HorzOffset = 0;
+    PlotTrace();
+    EXPECT_EQ(TraceRows(230), (std::vector<int>{175}));
 }
 
 } // namespace

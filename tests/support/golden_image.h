@@ -27,7 +27,9 @@ struct GoldenDirs {
 };
 
 #if defined(QM70_GOLDEN_DIR) && defined(QM70_GOLDEN_OUT)
-inline GoldenDirs TestGoldenDirs() { return {QM70_GOLDEN_DIR, QM70_GOLDEN_OUT}; }
+inline GoldenDirs TestGoldenDirs() {
+    return {QM70_GOLDEN_DIR, QM70_GOLDEN_OUT};
+}
 #endif
 
 // The picture in `actual`, whose indices show `palette`.

@@ -21,13 +21,15 @@ const std::vector<Rgb> kPalette = {
 class GoldenImageTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("qm70-golden-" + std::to_string(getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root_ = fs::temp_directory_path() /
+                ("qm70-golden-" + std::to_string(getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
         dirs_ = {(root_ / "golden").string(), (root_ / "out").string()};
         // A small picture that uses every palette entry.
         pixels_.assign(16 * 8, 0);
-        for (int i = 0; i < 16 * 8; ++i) pixels_[i] = std::uint8_t(i % kPalette.size());
+        for (int i = 0; i < 16 * 8; ++i)
+            pixels_[i] = std::uint8_t(i % kPalette.size());
     }
     void TearDown() override { fs::remove_all(root_); }
 
@@ -49,7 +51,8 @@ TEST_F(GoldenImageTest, MissingReferenceIsWrittenAndFailsUntilItExists) {
 TEST_F(GoldenImageTest, MismatchCountsPixelsAndLeavesActualAndDiff) {
     ASSERT_FALSE(MatchesGolden(Picture(), kPalette, dirs_, "pic")); // writes the reference
     const int changed[][2] = {{0, 0}, {15, 7}, {5, 3}};
-    for (const auto& p : changed) pixels_[p[1] * 16 + p[0]] ^= 1;
+    for (const auto& p : changed)
+        pixels_[p[1] * 16 + p[0]] ^= 1;
 
     const auto result = MatchesGolden(Picture(), kPalette, dirs_, "pic");
     ASSERT_FALSE(result);
@@ -65,9 +68,11 @@ TEST_F(GoldenImageTest, MismatchCountsPixelsAndLeavesActualAndDiff) {
     ASSERT_TRUE(ReadRgbPng(dirs_.output + "/pic-diff.png", &diff, &error)) << error;
     ASSERT_EQ(diff.width, 16);
     int magenta = 0;
-    for (const Rgb& c : diff.pixels) magenta += c == Rgb{0xFF, 0x00, 0xFF};
+    for (const Rgb& c : diff.pixels)
+        magenta += c == Rgb{0xFF, 0x00, 0xFF};
     EXPECT_EQ(magenta, 3);
-    for (const auto& p : changed) EXPECT_EQ(diff.At(p[0], p[1]), (Rgb{0xFF, 0x00, 0xFF}));
+    for (const auto& p : changed)
+        EXPECT_EQ(diff.At(p[0], p[1]), (Rgb{0xFF, 0x00, 0xFF}));
     // The reference itself is left alone.
     pixels_[0] ^= 1, pixels_[7 * 16 + 15] ^= 1, pixels_[3 * 16 + 5] ^= 1;
     EXPECT_TRUE(MatchesGolden(Picture(), kPalette, dirs_, "pic"));
@@ -93,8 +98,9 @@ TEST_F(GoldenImageTest, ScreenshotFileComparesByIndex) {
 // Indices and palette survive the trip through a file at every bit depth the
 // writer picks.
 TEST(IndexedPngTest, RoundTripKeepsIndicesAndPalette) {
-    const std::string path = (fs::temp_directory_path() / ("qm70-roundtrip-" +
-                              std::to_string(getpid()) + ".png")).string();
+    const std::string path =
+        (fs::temp_directory_path() / ("qm70-roundtrip-" + std::to_string(getpid()) + ".png"))
+            .string();
     for (std::size_t colours : {2u, 4u, 16u, 200u}) {
         std::vector<Rgb> palette;
         for (std::size_t i = 0; i < colours; ++i)
@@ -103,7 +109,8 @@ TEST(IndexedPngTest, RoundTripKeepsIndicesAndPalette) {
         for (std::size_t i = 0; i < pixels.size(); ++i)
             pixels[i] = std::uint8_t((i * 13 + i / 37) % colours);
         std::string error;
-        ASSERT_TRUE(graph::WriteIndexedPng(path.c_str(), {pixels.data(), 37, 5, 37}, palette, &error))
+        ASSERT_TRUE(
+            graph::WriteIndexedPng(path.c_str(), {pixels.data(), 37, 5, 37}, palette, &error))
             << error;
         IndexedImage back;
         ASSERT_TRUE(ReadIndexedPng(path, &back, &error)) << error;

@@ -65,7 +65,8 @@ for _ in $(seq 1 $((timeout * 10))); do
   sleep 0.1
 done
 [ -s "$work/display" ] || { echo "xvfb_drive.sh: Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
+DISPLAY=":$(head -n 1 "$work/display")"
+export DISPLAY
 
 "$@" >"$stdout_file" 2>"$stderr_file" </dev/null &
 program_pid=$!

@@ -98,6 +98,8 @@ TEST(KeyScript, ShotsAreTakenWhenTheScriptReachesThem) {
     auto script = Script("shot:first.png ins shot:a/b.png shot:c.png wait:1 alt-x");
     EXPECT_TRUE(g_shots.empty()); // not while parsing
     EXPECT_EQ(script->Read(), 0);
+    script->SkipWaits(); // a waiting key read between the two bytes of Ins
+    EXPECT_EQ(g_shots, (std::vector<std::string>{"first.png"}));
     EXPECT_EQ(script->Read(), 82);
     EXPECT_EQ(g_shots, (std::vector<std::string>{"first.png"}));
     EXPECT_FALSE(script->Available()); // after the action of Ins: the next key test
