@@ -110,6 +110,7 @@ InterruptHandler GetIntVec(std::uint8_t vector) {
 }
 
 void SetIntVec(std::uint8_t vector, InterruptHandler handler) {
+    cpu::StartInterruptTimer();
     cpu::Instruction step;
     cpu::TraceVector("setvect", vector);
     cpu::g_vectors[vector].store(handler);

@@ -13,6 +13,7 @@
 #include "platform/bus/backend.h"
 #include "platform/clock/clock.h"
 #include "platform/cpu/async.h"
+#include "platform/cpu/sim_interrupts.h"
 #include "platform/sim/machine.h"
 #include "platform/textcon/setup.h"
 #include "platform/trace/trace.h"
@@ -72,6 +73,7 @@ void StartBus() {
     if (!g_machine) RefuseSetting(error);
     SetMachineClock(&g_machine->clock());
     SetBusBackend(g_machine.get());
+    cpu::WireSimulatedInterrupts(*g_machine);
 }
 
 } // namespace

@@ -98,6 +98,14 @@ TEST(Settings, EmptyAndNullGiveTheDefaults) {
     EXPECT_EQ(parsed.board.trigger.kind, TriggerKind::kRising);
 }
 
+TEST(Settings, TheDocumentedExampleIsAccepted) {
+    std::string error;
+    EXPECT_NE(CreateMachine("range=1 inputs=single ch0=sine:3:1000 ch1=dc:-1.25 noise=0.002 seed=7",
+                            &error),
+              nullptr)
+        << error;
+}
+
 TEST(Settings, WordsSetWhatTheyName) {
     Settings s;
     std::string error;
