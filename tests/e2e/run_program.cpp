@@ -56,6 +56,19 @@ std::vector<std::string> Events(const std::string& trace) {
     return events;
 }
 
+std::vector<std::string> RegisterWrites(const std::vector<std::string>& events, std::size_t from,
+                                        std::size_t to) {
+    std::vector<std::string> writes;
+    std::string data = "?";
+    for (std::size_t i = from; i < to && i < events.size(); ++i) {
+        const std::string& e = events[i];
+        if (e.rfind("out16 0x0224 0x", 0) == 0) data = e.substr(13);
+        if (e.rfind("out16 0x0222 0x8", 0) == 0)
+            writes.push_back("0x0" + e.substr(16, 3) + "=" + data);
+    }
+    return writes;
+}
+
 std::vector<std::string> Writes(const std::vector<std::string>& events, std::size_t from,
                                 std::size_t to) {
     std::vector<std::string> writes;

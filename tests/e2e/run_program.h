@@ -33,6 +33,9 @@ ProgramRun RunProgram(const std::string& path, const ProgramOptions& options);
 
 // Lines of `trace` without their time stamps ("out16 0x0224 0x0010").
 std::vector<std::string> Events(const std::string& trace);
+// The board register writes among `events[from, to)`, as "0x0424=0x0201".
+std::vector<std::string> RegisterWrites(const std::vector<std::string>& events, std::size_t from,
+                                        std::size_t to);
 // The port writes among `events[from, to)`, in order.
 std::vector<std::string> Writes(const std::vector<std::string>& events, std::size_t from,
                                 std::size_t to);

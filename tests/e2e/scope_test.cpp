@@ -124,10 +124,12 @@ TEST(Scope, RecordWithoutTriggerGivesUpAndCarriesOn) {
     auto events = Events(run.trace);
     std::size_t control = Find(events, "out16 0x0224 0x0201");
     ASSERT_LT(control, events.size());
-    auto writes = Writes(events, Find(events, "out16 0x0222 0x8426", control) + 1, events.size());
-    ASSERT_GE(writes.size(), 2u);
-    EXPECT_EQ(writes[0], "out16 0x0224 0x0000");
-    EXPECT_EQ(writes[1], "out16 0x0222 0x8424");
+    auto writes = RegisterWrites(events, control, events.size());
+    ASSERT_GE(writes.size(), 4u);
+    EXPECT_EQ(writes[0], "0x0424=0x0201");
+    EXPECT_EQ(writes[1], "0x0425=0x0190");
+    EXPECT_EQ(writes[2], "0x0426=0x0000");
+    EXPECT_EQ(writes[3], "0x0424=0x0000") << "the record is stopped";
     EXPECT_EQ(Find(events, "out16 0x0222 0x0026", control), events.size())
         << "no FIFO count is read for a record that never came";
 }
