@@ -178,12 +178,12 @@ void SetLineStyle(std::uint16_t style, std::uint16_t pattern, std::uint16_t thic
     State().line = {style, pattern, thickness};
 }
 
-void MoveTo(std::int16_t x, std::int16_t y) {
+void MoveTo(int x, int y) {
     if (!Ready()) return;
     State().cp = {x, y};
 }
 
-void LineTo(std::int16_t x, std::int16_t y) {
+void LineTo(int x, int y) {
     if (!Ready()) return;
     GraphState& g = State();
     StrokeLine(g.cp.x, g.cp.y, x, y);

@@ -149,5 +149,8 @@ void Line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
 void SetViewPort(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, bool clip);
 void SetLineStyle(std::uint16_t style, std::uint16_t pattern, std::uint16_t thickness);
 
-void MoveTo(std::int16_t x, std::int16_t y);
-void LineTo(std::int16_t x, std::int16_t y);
+// The current position takes 32-bit coordinates (a superset of BGI's): a
+// point far off the screen, such as a trace sample at a fine scale, keeps its
+// true place, and the clipped line shows exactly its visible part.
+void MoveTo(int x, int y);
+void LineTo(int x, int y);

@@ -45,6 +45,11 @@ void DrawLine(const Canvas& c, int x1, int y1, int x2, int y2, std::uint8_t colo
         }
         bit = (bit + 15) % 16;
         if (x == x2 && y == y2) break;
+        // Past the clip rectangle along the way the line goes, nothing more
+        // can show: a line to a point far off the screen ends here.
+        if (x_major ? (sx > 0 ? x + c.origin_x > c.clip_x2 + half : x + c.origin_x < c.clip_x1 - half)
+                    : (sy > 0 ? y + c.origin_y > c.clip_y2 + half : y + c.origin_y < c.clip_y1 - half))
+            break;
         const int e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;

@@ -24,8 +24,10 @@ struct LineSettingsType {
 struct FillSettingsType {
     std::uint16_t pattern, color;
 };
+// The current position: 32-bit, so that a trace point far outside the
+// screen keeps its true place and the visible part of its line is exact.
 struct PointType {
-    std::int16_t x, y;
+    int x = 0, y = 0;
 };
 
 struct GraphState {

@@ -174,6 +174,7 @@ void Machine::Hold(SimNs until, std::unique_lock<std::mutex>& lock) {
 
 std::string Machine::Dump() {
     std::lock_guard lock(mutex_);
+    if (board_) board_->Sync(clock_->Now());
     return (board_ ? board_->Dump() : std::string("qm70 absent")) + " " + pics_.Dump();
 }
 

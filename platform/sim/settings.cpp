@@ -152,11 +152,10 @@ std::string Choice(string_view value, const std::string& key, const char* no, co
     return key + " wants " + no + " or " + yes;
 }
 
-// The word as it may appear in a one-line message: printable, and not too long.
-std::string Shown(string_view word) {
-    constexpr std::size_t kMaxShown = 60;
+// Text as it may appear in a one-line message: printable, and not too long.
+std::string Shown(string_view word, std::size_t max = 60) {
     std::string out;
-    for (std::size_t i = 0; i < word.size() && i < kMaxShown; ++i) {
+    for (std::size_t i = 0; i < word.size() && i < max; ++i) {
         auto c = static_cast<unsigned char>(word[i]);
         if (c >= 0x20 && c < 0x7F) {
             out += char(c);
@@ -166,7 +165,7 @@ std::string Shown(string_view word) {
             out += esc;
         }
     }
-    if (word.size() > kMaxShown) out += "...";
+    if (word.size() > max) out += "...";
     return out;
 }
 
@@ -283,7 +282,7 @@ bool ParseSettings(const char* text, Settings* settings, std::string* error) {
         std::string why = parser.Word(word);
         if (word.substr(0, 6) == "speed=") speed_word = word;
         if (why.empty()) continue;
-        if (error) *error = "QM70_SIM: bad word '" + Shown(word) + "': " + Shown(why);
+        if (error) *error = "QM70_SIM: bad word '" + Shown(word) + "': " + Shown(why, 200);
         return false;
     }
     if (s.stepped_clock && parser.speed_given()) {

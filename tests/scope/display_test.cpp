@@ -68,6 +68,22 @@ TEST_F(DisplayTest, ScaleAtOneVoltPerDivision) {
     EXPECT_EQ(Px(300, 45), kWhite) << "nothing drawn outside the display";
 }
 
+// At 200 uV per division code 1963 lies 65523 pixels above the centre,
+// beyond the reach of 16-bit coordinates: the line to it is clipped, never
+// folded back onto the screen (a 16-bit row would land on row 188).
+TEST_F(DisplayTest, PointsFarOffTheDisplayStayThere) {
+    ScopeSettings.VoltsPerDivIndex = 1;
+    Fill(0);
+    for (int i = 201; i <= 400; ++i) SampleBuffer[i] = 1963;
+    PlotTrace();
+    EXPECT_EQ(TraceRows(100), (std::vector<int>{175}));
+    for (int x = 216; x < 429; ++x) EXPECT_TRUE(TraceRows(x).empty()) << x;
+    std::vector<int> rising = TraceRows(214);
+    ASSERT_FALSE(rising.empty());
+    EXPECT_EQ(rising.front(), 0);
+    EXPECT_EQ(rising.back(), 175);
+}
+
 TEST_F(DisplayTest, UnsignedRangeUsesTheUpperHalf) {
     VoltsPerCode = 5.0 / 65535;
     SignedData = false;

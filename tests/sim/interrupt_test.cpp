@@ -24,7 +24,11 @@ class Interrupts : public ::testing::Test {
             board->Step(2 * kUs);
         }
     }
-    bool Requested() { return board->m->pics().InterruptRequested(); }
+    // What the CPU's timer does: bring the lazy board up to now, then ask the controllers.
+    bool Requested() {
+        board->m->AdvanceTo(board->Now());
+        return board->m->pics().InterruptRequested();
+    }
     std::unique_ptr<Board> board;
 };
 
@@ -48,6 +52,7 @@ TEST_F(Interrupts, ThresholdRaisesAnEdgeOnTheSelectedLine) {
 TEST_F(Interrupts, OneEdgeUntilTheFlagClearsAgain) {
     Make(5);
     Convert(kBlock);
+    ASSERT_TRUE(Requested());
     EXPECT_EQ(board->m->pics().Acknowledge().vector, 0x0D);
     board->m->Out8(0x20, 0x20);
     Convert(3);
@@ -112,8 +117,10 @@ TEST_F(Interrupts, RequestListenerHearsTheRise) {
     g_notified = 0;
     board->m->pics().SetRequestListener(Notify);
     Convert(kBlock);
+    Requested();
     EXPECT_EQ(g_notified, 1);
     Convert(1);
+    Requested();
     EXPECT_EQ(g_notified, 1);
 }
 

@@ -27,8 +27,9 @@ class Records : public ::testing::Test {
     bool Done(SimNs limit = 1000 * kMs) {
         SimNs end = board->Now() + limit;
         for (;;) {
+            bool last = board->Now() >= end;
             if ((board->ReadReg(0x425) | board->ReadReg(0x426)) == 0) return true;
-            if (board->Now() >= end) return false;
+            if (last) return false;
         }
     }
     std::vector<std::uint16_t> Words(std::uint32_t n = kRecord) {
