@@ -192,7 +192,9 @@ SimNs Machine::NextInterruptTime() {
 
 void Machine::AdvanceTo(SimNs t) {
     std::lock_guard lock(mutex_);
-    if (board_) board_->Sync(t);
+    // The board never runs ahead of the clock: the next access would find it
+    // in its future and time would stand still until the clock caught up.
+    if (board_) board_->Sync(std::min(t, clock_->Now()));
 }
 
 std::unique_ptr<Machine> CreateMachine(const char* settings, std::string* error) {

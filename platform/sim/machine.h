@@ -59,8 +59,11 @@ class Machine final : public BusBackend {
     std::uint64_t Faults() const;
 
     // For the CPU's interrupt timer; thread-safe.
-    SimNs NextInterruptTime(); // next rising edge of the board's line if the bus stays idle
-    void AdvanceTo(SimNs t);   // bring the model up to t (raising due edges)
+    // When the board's line will next rise if the bus stays idle (kNever: it won't).
+    SimNs NextInterruptTime();
+    // Brings the model up to t, raising the edges due by then. A t beyond the
+    // clock's now counts as now: wait on the clock first.
+    void AdvanceTo(SimNs t);
     PicPair& pics() { return pics_; }
 
   private:

@@ -36,10 +36,13 @@ void RandomStep(Board& b, std::mt19937& rng) {
         break;
     }
     case 10: b.Step(SimNs(pick(5000)) * kUs); break;
-    case 11:
+    case 11: { // what the CPU's interrupt timer does
         if (m.pics().InterruptRequested()) m.pics().Acknowledge();
-        m.AdvanceTo(m.NextInterruptTime() == kNever ? b.Now() : m.NextInterruptTime());
+        SimNs next = m.NextInterruptTime();
+        if (next != kNever && next - b.Now() < 100 * kMs) m.clock().WaitUntil(next);
+        m.AdvanceTo(next);
         break;
+    }
     }
 }
 

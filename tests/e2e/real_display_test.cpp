@@ -1,0 +1,84 @@
+// The default backends as a person meets them: pollmode in a real terminal
+// (tmux), the scope in a real window (Xvfb).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/support/png_read.h"
+#include "tmux_session.h"
+
+namespace qm70::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(RealTerminal, PollmodeShowsItsLinesAndAKeyEndsIt) {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    TmuxSession term(POLLMODE_PATH, {{"QM70_SIM", "noise=0 range=1 inputs=single ch0=dc:1 "
+                                                  "ch15=dc:-2"}});
+    ASSERT_TRUE(term.started());
+    ASSERT_TRUE(term.WaitForText("(Normal)  Channel 15 Data -13107  -2.00003  PP AC 0.00000"))
+        << term.Screen();
+    std::string screen = term.Screen();
+    EXPECT_NE(screen.find("QM70 polled mode: -5 .. +5  (W4 up W5 up) Single ended signed data"),
+              std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("(Normal)  Channel 0 Data  6553  0.99994  PP AC 0.00000"),
+              std::string::npos)
+        << screen;
+    term.SendKeys("x");
+    EXPECT_EQ(term.WaitForExit(), 1);
+    // The results stay on the screen, the terminal is as the shell wants it.
+    EXPECT_NE(term.Screen().find("Channel 15 Data -13107"), std::string::npos) << term.Screen();
+    EXPECT_TRUE(term.TerminalIsSane()) << term.SttyAfterExit();
+    EXPECT_TRUE(term.CursorVisible());
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The window shows the scope's screen; Down moves the arrow; Alt+X ends it.
+TEST(RealWindow, ScopeWindowKeysAndFarewell) {
+    fs::path dir = fs::path(::testing::TempDir()) / ("scope-window-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    fs::path before = dir / "before.png", after = dir / "after.png";
+    std::string command =
+        "env QM70_DISPLAY=window QM70_GRAPHICS=vga QM70_SIM=clock=stepped " +
+        std::string(QM70_XVFB_DRIVE) + " --stdout " + (dir / "stdout").string() + " --stderr " +
+        (dir / "stderr").string() + " --window '^scope' --shot " + before.string() +
+        " --keys 'Down Down' --shot " + after.string() + " --keys alt+x -- " + SCOPE_PATH;
+    int status = std::system(command.c_str());
+    int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (code == 77) GTEST_SKIP() << "no Xvfb, xdotool or ImageMagick here";
+    ASSERT_EQ(code, 0) << ReadAll(dir / "stderr");
+    EXPECT_EQ(ReadAll(dir / "stdout"), "that's all folks...\n");
+
+    golden::RgbImage a, b;
+    std::string error;
+    ASSERT_TRUE(golden::ReadRgbPng(before.string(), &a, &error)) << error;
+    ASSERT_TRUE(golden::ReadRgbPng(after.string(), &b, &error)) << error;
+    ASSERT_EQ(a.width % 640, 0);
+    const int s = a.width / 640;
+    const graph::Rgb white{0xFF, 0xFF, 0xFF}, grey{0x55, 0x55, 0x55};
+    // The arrow's tip one pixel left of the control's value box: MODE, then T/DIV.
+    auto tip = [&](const golden::RgbImage& img, int y) { return img.At(43 * s + s / 2, y * s + s / 2); };
+    EXPECT_EQ(tip(a, 52), white);
+    EXPECT_EQ(tip(a, 136), grey);
+    EXPECT_EQ(tip(b, 52), grey);
+    EXPECT_EQ(tip(b, 136), white);
+    // The data display's frame and the messages panel.
+    EXPECT_EQ(a.At(166 * s + s / 2, 200 * s), white);
+    EXPECT_EQ(a.At(300 * s, 440 * s), (graph::Rgb{0x00, 0x00, 0xAA}));
+    fs::remove_all(dir);
+}
+
+} // namespace
+} // namespace qm70::test
