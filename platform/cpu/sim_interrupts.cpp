@@ -13,15 +13,16 @@ namespace {
 
 class PicController final : public InterruptController {
   public:
-    explicit PicController(sim::PicPair& pics) : pics_(pics) {}
+    void Wire(sim::PicPair* pics) { pics_.store(pics); }
     int Acknowledge() override {
-        if (!pics_.InterruptRequested()) return -1;
-        sim::InterruptAck ack = pics_.Acknowledge();
+        sim::PicPair* pics = pics_.load();
+        if (!pics || !pics->InterruptRequested()) return -1;
+        sim::InterruptAck ack = pics->Acknowledge();
         return ack.spurious ? -1 : ack.vector;
     }
 
   private:
-    sim::PicPair& pics_;
+    std::atomic<sim::PicPair*> pics_{nullptr};
 };
 
 // How often the timer looks at the machine while nothing is due, and how long
@@ -33,19 +34,21 @@ constexpr int kIdlePollsBeforeStep = 2;
 // due: as far as a held status read would.
 constexpr SimNs kIdleStepNs = sim::kSteppedHoldNs;
 
-sim::Machine* g_machine = nullptr;
+// The machine lives until the process ends (a test may wire a new one).
+std::atomic<sim::Machine*> g_machine{nullptr};
 
 void RunTimer() {
-    Clock& clock = g_machine->clock();
-    bool stepped = dynamic_cast<SteppedClock*>(&clock) != nullptr;
-    SimNs last_seen = clock.Now();
+    SimNs last_seen = 0;
     int idle_polls = 0;
     for (;;) {
         std::this_thread::sleep_for(kPoll);
-        SimNs due = g_machine->NextInterruptTime();
+        sim::Machine* machine = g_machine.load();
+        Clock& clock = machine->clock();
+        bool stepped = dynamic_cast<SteppedClock*>(&clock) != nullptr;
+        SimNs due = machine->NextInterruptTime();
         SimNs now = clock.Now();
         if (!stepped) {
-            if (due != sim::kNever && due <= now) g_machine->AdvanceTo(now);
+            if (due != sim::kNever && due <= now) machine->AdvanceTo(now);
             continue;
         }
         // Stepped clock: time moves only with the bus, so a main flow that
@@ -58,7 +61,7 @@ void RunTimer() {
         if (++idle_polls < kIdlePollsBeforeStep) continue;
         SimNs target = due != sim::kNever && due <= now + kIdleStepNs ? due : now + kIdleStepNs;
         clock.WaitUntil(target);
-        g_machine->AdvanceTo(target);
+        machine->AdvanceTo(target);
         last_seen = clock.Now();
         idle_polls = 0;
     }
@@ -67,15 +70,16 @@ void RunTimer() {
 } // namespace
 
 void WireSimulatedInterrupts(sim::Machine& machine) {
-    static PicController controller(machine.pics());
-    g_machine = &machine;
+    static PicController controller;
+    controller.Wire(&machine.pics());
+    g_machine.store(&machine);
     machine.pics().SetRequestListener(RaiseIntr);
     ConnectInterruptController(&controller);
 }
 
 void StartInterruptTimer() {
     static std::atomic<bool> started{false};
-    if (!g_machine || started.exchange(true)) return;
+    if (!g_machine.load() || started.exchange(true)) return;
     std::thread(RunTimer).detach();
 }
 

@@ -8,13 +8,17 @@ namespace {
 
 enum InputMode : unsigned { kNormal = 0, kReverse = 1, kReference = 2, kGround = 3 };
 
-InputMode ModeOf(std::uint16_t entry) { return InputMode((entry >> 11) & 3); }
+InputMode ModeOf(std::uint16_t entry) {
+    return InputMode((entry >> 11) & 3);
+}
 
 } // namespace
 
 Converter::Converter(const InputSetup& setup)
     : setup_(setup), channel_mask_(setup.single_ended ? 15 : 7),
-      volts_per_code_(setup.range == 2 ? 2.5 / 32767 : setup.range == 3 ? 5.0 / 65535 : 5.0 / 32767),
+      volts_per_code_(setup.range == 2   ? 2.5 / 32767
+                      : setup.range == 3 ? 5.0 / 65535
+                                         : 5.0 / 32767),
       unsigned_codes_(setup.range == 3) {}
 
 double Converter::InputVolts(std::uint16_t entry, SimNs t) const {
@@ -29,7 +33,8 @@ double Converter::InputVolts(std::uint16_t entry, SimNs t) const {
 
 std::uint16_t Converter::Quantize(double volts) const {
     double x = volts / volts_per_code_;
-    if (unsigned_codes_) return static_cast<std::uint16_t>(std::lround(std::clamp(x, 0.0, 65535.0)));
+    if (unsigned_codes_)
+        return static_cast<std::uint16_t>(std::lround(std::clamp(x, 0.0, 65535.0)));
     long code = std::lround(std::clamp(x, -32768.0, 32767.0));
     return static_cast<std::uint16_t>(code & 0xFFFF);
 }
@@ -40,9 +45,12 @@ const Signal& Converter::SignalOf(std::uint16_t entry) const {
 
 double Converter::SignOf(std::uint16_t entry) const {
     switch (ModeOf(entry)) {
-    case kNormal: return 1.0;
-    case kReverse: return -1.0;
-    default: return 0.0;
+    case kNormal:
+        return 1.0;
+    case kReverse:
+        return -1.0;
+    default:
+        return 0.0;
     }
 }
 

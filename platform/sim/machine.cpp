@@ -20,7 +20,9 @@ std::int64_t RealNs() {
     return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::uint16_t Next(std::uint16_t port) { return static_cast<std::uint16_t>(port + 1); }
+std::uint16_t Next(std::uint16_t port) {
+    return static_cast<std::uint16_t>(port + 1);
+}
 
 } // namespace
 
@@ -33,14 +35,17 @@ Machine::Machine(const Settings& settings) : logged_(65536, false) {
     }
     pics_.Reset(settings.mask1, settings.mask2);
     if (settings.board_present)
-        board_.emplace(settings.board, [this](int line, bool level) { pics_.SetLine(line, level); });
+        board_.emplace(settings.board,
+                       [this](int line, bool level) { pics_.SetLine(line, level); });
 }
 
 bool Machine::IsBoardPort(std::uint16_t port) const {
     return board_ && port >= kBoardBase && port < kBoardBase + 16;
 }
 
-SimNs Machine::Now() const { return std::max(clock_->Now(), board_ ? board_->now() : SimNs(0)); }
+SimNs Machine::Now() const {
+    return std::max(clock_->Now(), board_ ? board_->now() : SimNs(0));
+}
 
 // ---- the bus ----------------------------------------------------------------
 

@@ -41,7 +41,7 @@
 namespace qm70::sim {
 
 constexpr std::uint16_t kBoardBase = 0x220;
-constexpr SimNs kRealHoldNs = 2'000'000;    // real time, per held access
+constexpr SimNs kRealHoldNs = 2'000'000;     // real time, per held access
 constexpr SimNs kSteppedHoldNs = 10'000'000; // simulated time, per held access
 constexpr SimNs kSteppedBusCycleNs = 1000;
 
@@ -83,7 +83,7 @@ class Machine final : public BusBackend {
     mutable std::mutex mutex_;
     std::optional<Qm70> board_;
     std::uint64_t byte_faults_ = 0;
-    std::vector<bool> logged_;             // unmapped ports already traced
+    std::vector<bool> logged_;               // unmapped ports already traced
     std::atomic<std::int64_t> last_idle_{0}; // real ns of the last idle step
 };
 

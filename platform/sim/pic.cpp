@@ -7,7 +7,9 @@ namespace qm70::sim {
 namespace {
 
 // Priority order is bit order: the lowest set bit is the most urgent; 8 for none.
-int Highest(std::uint8_t bits) { return bits ? std::countr_zero(bits) : 8; }
+int Highest(std::uint8_t bits) {
+    return bits ? std::countr_zero(bits) : 8;
+}
 
 } // namespace
 
@@ -20,7 +22,9 @@ void Pic8259::Reset() {
     UpdateOutput();
 }
 
-void Pic8259::UpdateOutput() { output_ = Highest(irr & ~imr) < Highest(isr); }
+void Pic8259::UpdateOutput() {
+    output_ = Highest(irr & ~imr) < Highest(isr);
+}
 
 void Pic8259::SetInput(int pin, bool level) {
     auto bit = static_cast<std::uint8_t>(1u << pin);
@@ -51,9 +55,14 @@ void Pic8259::WriteCommand(std::uint8_t value) {
         return;
     }
     switch (value >> 5) { // OCW2
-    case 1: isr &= isr - 1; break; // non-specific EOI: the lowest set bit goes
-    case 3: isr &= ~(1u << (value & 7)); break;
-    default: break;
+    case 1:
+        isr &= isr - 1;
+        break; // non-specific EOI: the lowest set bit goes
+    case 3:
+        isr &= ~(1u << (value & 7));
+        break;
+    default:
+        break;
     }
     UpdateOutput();
 }
@@ -64,8 +73,12 @@ void Pic8259::WriteData(std::uint8_t value) {
         vector_base_ = value & 0xF8;
         init_step_ = !single_ ? 3 : needs_icw4_ ? 4 : 0;
         return;
-    case 3: init_step_ = needs_icw4_ ? 4 : 0; return;
-    case 4: init_step_ = 0; return;
+    case 3:
+        init_step_ = needs_icw4_ ? 4 : 0;
+        return;
+    case 4:
+        init_step_ = 0;
+        return;
     default:
         imr = value;
         UpdateOutput();
@@ -80,7 +93,9 @@ std::string Pic8259::Dump(const char* name) const {
 
 // ---- the pair -----------------------------------------------------------------
 
-PicPair::PicPair() { Reset(0, 0); }
+PicPair::PicPair() {
+    Reset(0, 0);
+}
 
 template <class F> void PicPair::Change(F&& change) {
     void (*notify)() = nullptr;
@@ -94,7 +109,9 @@ template <class F> void PicPair::Change(F&& change) {
     if (notify) notify();
 }
 
-void PicPair::Wire() { master_.SetInput(2, slave_.output() || irq2_pin_); }
+void PicPair::Wire() {
+    master_.SetInput(2, slave_.output() || irq2_pin_);
+}
 
 void PicPair::Reset(std::uint8_t master_mask, std::uint8_t slave_mask) {
     Change([&] {

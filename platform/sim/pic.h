@@ -38,10 +38,10 @@ class Pic8259 {
     explicit Pic8259(std::uint8_t vector_base) : vector_base_(vector_base) {}
 
     // The registers, by their data-sheet names.
-    std::uint8_t irr = 0;    // interrupt request register
-    std::uint8_t imr = 0;    // interrupt mask register
-    std::uint8_t isr = 0;    // in-service register
-    std::uint8_t input = 0;  // the levels on IR0..IR7, for edge detection
+    std::uint8_t irr = 0;   // interrupt request register
+    std::uint8_t imr = 0;   // interrupt mask register
+    std::uint8_t isr = 0;   // in-service register
+    std::uint8_t input = 0; // the levels on IR0..IR7, for edge detection
 
     void Reset(); // IMR, IRR and ISR cleared; what ICW1 does
     void SetInput(int pin, bool level);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <iterator>
 
 #include "platform/trace/trace.h"
 
@@ -11,25 +12,20 @@ namespace {
 
 constexpr std::uint16_t kLastReg = 0x7FFF;
 
+constexpr std::uint16_t kRegisters[] = {0x26,  0x27,  0x28,  0x2D,  0x31,  0x412, 0x414, 0x420,
+                                        0x421, 0x422, 0x424, 0x425, 0x426, 0x42A, 0x42B};
+
 bool KnownRegister(std::uint16_t reg) {
-    switch (reg) {
-    case 0x26: case 0x27: case 0x28: case 0x2D: case 0x31:
-    case 0x412: case 0x414: case 0x420: case 0x421: case 0x422:
-    case 0x424: case 0x425: case 0x426: case 0x42A: case 0x42B:
-        return true;
-    default:
-        return false;
-    }
+    return std::find(std::begin(kRegisters), std::end(kRegisters), reg) != std::end(kRegisters);
 }
 
-// The registers a program polls, whose value moves by itself.
+// The registers a program polls, whose value moves by itself: their slot in
+// the poll memory, or -1.
+constexpr std::uint16_t kLiveRegisters[] = {0x26, 0x425, 0x426};
+
 int LiveSlot(std::uint16_t reg) {
-    switch (reg) {
-    case 0x26: return 0;
-    case 0x425: return 1;
-    case 0x426: return 2;
-    default: return -1;
-    }
+    const std::uint16_t* at = std::find(std::begin(kLiveRegisters), std::end(kLiveRegisters), reg);
+    return at == std::end(kLiveRegisters) ? -1 : int(at - kLiveRegisters);
 }
 
 const char* RecordName(int record) {
@@ -79,13 +75,19 @@ std::uint16_t Qm70::Read(std::uint16_t offset, SimNs t) {
     bool status_read = offset == kCommandPort;
     std::uint16_t value;
     switch (offset) {
-    case kFifoPort: value = ReadFifo(); break;
-    case kCommandPort: value = Status(); break;
+    case kFifoPort:
+        value = ReadFifo();
+        break;
+    case kCommandPort:
+        value = Status();
+        break;
     case kDataPort:
         if (s_.busy) Fault("fault qm70 data read while busy");
         value = s_.data_out;
         break;
-    case kIdPort: value = config_.id; break;
+    case kIdPort:
+        value = config_.id;
+        break;
     default:
         Fault("fault qm70 in16 at offset %u", offset);
         value = 0xFFFF;
@@ -99,8 +101,12 @@ void Qm70::Write(std::uint16_t offset, std::uint16_t value, SimNs t) {
     Sync(t);
     last_was_status_ = false;
     switch (offset) {
-    case kFifoPort: WriteFifo(t); break;
-    case kCommandPort: Command(value, t); break;
+    case kFifoPort:
+        WriteFifo(t);
+        break;
+    case kCommandPort:
+        Command(value, t);
+        break;
     case kDataPort:
         BreakPoll();
         if (s_.in_reset || s_.busy)
@@ -119,7 +125,8 @@ void Qm70::Write(std::uint16_t offset, std::uint16_t value, SimNs t) {
             Fault("fault qm70 reset port written with 0x%04x", value);
         }
         break;
-    default: Fault("fault qm70 out16 at offset %u", offset);
+    default:
+        Fault("fault qm70 out16 at offset %u", offset);
     }
     UpdateOutputs();
 }
@@ -137,7 +144,8 @@ SimNs Qm70::PollHold(std::uint16_t offset, bool write, std::uint16_t value, SimN
 
 // A state change ends a poll: what was read before no longer predicts anything.
 void Qm70::BreakPoll() {
-    for (Answer& a : answers_) a.valid = false;
+    for (Answer& a : answers_)
+        a.valid = false;
 }
 
 // ---- register protocol ------------------------------------------------------
@@ -148,7 +156,8 @@ void Qm70::Command(std::uint16_t command, SimNs t) {
         Fault("fault qm70 command 0x%04x while busy or in reset", command);
         return;
     }
-    if (!KnownRegister(command & kLastReg)) Fault("fault qm70 unknown register 0x%04x", command & kLastReg);
+    if (!KnownRegister(command & kLastReg))
+        Fault("fault qm70 unknown register 0x%04x", command & kLastReg);
     s_.busy = true;
     s_.busy_until = config_.busy_stuck ? kNever : t + kAccessNs;
     s_.command = command;
@@ -168,36 +177,64 @@ void Qm70::CompleteAccess(SimNs t) {
 
 std::uint16_t Qm70::RegisterValue(std::uint16_t reg) const {
     switch (reg) {
-    case 0x26: return static_cast<std::uint16_t>(std::min<std::size_t>(fifo_.size(), 0xFFFF));
-    case 0x27: return s_.threshold_set;
-    case 0x28: return s_.threshold_clear;
-    case 0x2D: return config_.inputs.range;
-    case 0x31: return config_.inputs.single_ended ? 1 : 0;
-    case 0x412: return s_.abort;
-    case 0x414: return s_.irq;
-    case 0x420: return s_.scan_index;
-    case 0x421: return s_.scan_index < kScanEntries ? s_.scan[s_.scan_index] : 0;
-    case 0x422: return s_.scan_position;
-    case 0x424: return s_.control;
-    case 0x425: return static_cast<std::uint16_t>(s_.counter & 0xFFFF);
-    case 0x426: return static_cast<std::uint16_t>(s_.counter >> 16);
-    case 0x42A: return static_cast<std::uint16_t>(s_.divider & 0xFFFF);
-    case 0x42B: return static_cast<std::uint16_t>(s_.divider >> 16);
-    default: return 0;
+    case 0x26:
+        return static_cast<std::uint16_t>(std::min<std::size_t>(fifo_.size(), 0xFFFF));
+    case 0x27:
+        return s_.threshold_set;
+    case 0x28:
+        return s_.threshold_clear;
+    case 0x2D:
+        return config_.inputs.range;
+    case 0x31:
+        return config_.inputs.single_ended ? 1 : 0;
+    case 0x412:
+        return s_.abort;
+    case 0x414:
+        return s_.irq;
+    case 0x420:
+        return s_.scan_index;
+    case 0x421:
+        return s_.scan_index < kScanEntries ? s_.scan[s_.scan_index] : 0;
+    case 0x422:
+        return s_.scan_position;
+    case 0x424:
+        return s_.control;
+    case 0x425:
+        return static_cast<std::uint16_t>(s_.counter & 0xFFFF);
+    case 0x426:
+        return static_cast<std::uint16_t>(s_.counter >> 16);
+    case 0x42A:
+        return static_cast<std::uint16_t>(s_.divider & 0xFFFF);
+    case 0x42B:
+        return static_cast<std::uint16_t>(s_.divider >> 16);
+    default:
+        return 0;
     }
 }
 
 void Qm70::WriteRegister(std::uint16_t reg, std::uint16_t value, SimNs t) {
     switch (reg) {
-    case 0x26: case 0x2D: case 0x31: Fault("fault qm70 write to read-only register 0x%04x", reg); break;
-    case 0x27: s_.threshold_set = value; break;
-    case 0x28: s_.threshold_clear = value; break;
+    case 0x26:
+    case 0x2D:
+    case 0x31:
+        Fault("fault qm70 write to read-only register 0x%04x", reg);
+        break;
+    case 0x27:
+        s_.threshold_set = value;
+        break;
+    case 0x28:
+        s_.threshold_clear = value;
+        break;
     case 0x412:
         s_.abort = value;
         Abort();
         break;
-    case 0x414: s_.irq = value; break;
-    case 0x420: s_.scan_index = value; break;
+    case 0x414:
+        s_.irq = value;
+        break;
+    case 0x420:
+        s_.scan_index = value;
+        break;
     case 0x421:
         if (s_.scan_index < kScanEntries)
             s_.scan[s_.scan_index] = value;
@@ -210,8 +247,12 @@ void Qm70::WriteRegister(std::uint16_t reg, std::uint16_t value, SimNs t) {
         else
             Fault("fault qm70 scan position 0x%04x", value);
         break;
-    case 0x424: WriteControl(value, t); break;
-    case 0x425: s_.counter = (s_.counter & 0xFFFF0000u) | value; break;
+    case 0x424:
+        WriteControl(value, t);
+        break;
+    case 0x425:
+        s_.counter = (s_.counter & 0xFFFF0000u) | value;
+        break;
     case 0x426:
         s_.counter = (std::uint32_t(value) << 16) | (s_.counter & 0xFFFF);
         CounterLoaded(t);
@@ -224,11 +265,14 @@ void Qm70::WriteRegister(std::uint16_t reg, std::uint16_t value, SimNs t) {
         s_.divider = (std::uint32_t(value) << 16) | (s_.divider & 0xFFFF);
         SetPeriod();
         break;
-    default: break; // counted when commanded
+    default:
+        break; // counted when commanded
     }
 }
 
-void Qm70::SetPeriod() { period_ = SimNs(std::max(s_.divider, kMinDivider)) * kTimeBaseNs; }
+void Qm70::SetPeriod() {
+    period_ = SimNs(std::max(s_.divider, kMinDivider)) * kTimeBaseNs;
+}
 
 void Qm70::WriteControl(std::uint16_t value, SimNs t) {
     s_.control = value;
@@ -349,7 +393,9 @@ void Qm70::LandConversion() {
     if (s_.counter > 0) --s_.counter;
 }
 
-bool Qm70::Counted() const { return (s_.control & kCtlCount) || s_.record == Record::kRunning; }
+bool Qm70::Counted() const {
+    return (s_.control & kCtlCount) || s_.record == Record::kRunning;
+}
 
 void Qm70::StopCountedRun() {
     s_.pacer_on = false;
@@ -378,8 +424,10 @@ void Qm70::AdvanceScanBy(std::uint64_t entries) {
     }
     if (entries == 0) return;
     unsigned length = 1;
-    while (length < kScanEntries && !(s_.scan[length - 1] & kEntryLast)) ++length;
-    for (entries %= length; entries > 0; --entries) AdvanceScan();
+    while (length < kScanEntries && !(s_.scan[length - 1] & kEntryLast))
+        ++length;
+    for (entries %= length; entries > 0; --entries)
+        AdvanceScan();
 }
 
 // Conversions of the pacer whose words land by `to`, in batches.
@@ -438,7 +486,8 @@ SimNs Qm70::ConversionLanding(std::uint64_t k) const {
     SimNs first = kNever;
     if (s_.pacer_on)
         first = s_.next_tick + kConversionNs;
-    else if (s_.record == Record::kWaitTrigger && (s_.control & kCtlPacer) && s_.trigger_at != kNever)
+    else if (s_.record == Record::kWaitTrigger && (s_.control & kCtlPacer) &&
+             s_.trigger_at != kNever)
         first = s_.trigger_at + kConversionNs;
     bool counted = Counted() || s_.record == Record::kWaitTrigger;
     auto paced = [&](std::uint64_t j) -> SimNs {
@@ -463,10 +512,15 @@ SimNs Qm70::StatusChangeTime() const {
 
 SimNs Qm70::RegisterChangeTime(std::uint16_t reg) const {
     switch (reg) {
-    case 0x26: return fifo_.size() < std::min<std::size_t>(fifo_.capacity(), 0xFFFF) ? ConversionLanding(1) : kNever;
-    case 0x425: return s_.counter > 0 ? ConversionLanding(1) : kNever;
-    case 0x426: return s_.counter > 0xFFFF ? ConversionLanding((s_.counter & 0xFFFF) + 1) : kNever;
-    default: return kNever;
+    case 0x26:
+        return fifo_.size() < std::min<std::size_t>(fifo_.capacity(), 0xFFFF) ? ConversionLanding(1)
+                                                                              : kNever;
+    case 0x425:
+        return s_.counter > 0 ? ConversionLanding(1) : kNever;
+    case 0x426:
+        return s_.counter > 0xFFFF ? ConversionLanding((s_.counter & 0xFFFF) + 1) : kNever;
+    default:
+        return kNever;
     }
 }
 

@@ -83,8 +83,8 @@
 // converts with the pacer from its start (first sample at the start time) until
 // the counter reaches 0; then the pacer stops and the words wait in the FIFO.
 // The values the programs write:
-//   0      everything off (a free-running pacer stops; a conversion in flight
-//          still lands)
+//   0      everything off: a free-running pacer stops (a paced conversion in
+//          flight is abandoned; a software one still lands)
 //   0x10   single conversions started by FIFO-port writes
 //   0x21   free-running paced scan, started at the write (first sample then)
 //   0x181  record of `counter` samples, starting when the counter is loaded
@@ -153,8 +153,8 @@ enum class TriggerKind { kRising, kFalling, kNow, kNone };
 
 struct TriggerSource {
     TriggerKind kind = TriggerKind::kRising;
-    double level = 0.0;           // volts
-    SimNs auto_ns = 50'000'000;   // fire anyway after this long; 0: never
+    double level = 0.0;         // volts
+    SimNs auto_ns = 50'000'000; // fire anyway after this long; 0: never
 };
 
 struct BoardConfig {
@@ -201,16 +201,16 @@ class Qm70 {
     // Everything the board holds; the reset state is a default-built State.
     struct State {
         // registers
-        std::uint16_t control = 0;                                  // 0x424
-        std::uint16_t scan_index = 0;                               // 0x420
-        std::array<std::uint16_t, kScanEntries> scan{};             // 0x421
-        std::uint16_t scan_position = 0;                            // 0x422
-        std::uint16_t threshold_set = kResetThresholdSet;           // 0x27
-        std::uint16_t threshold_clear = kResetThresholdClear;       // 0x28
-        std::uint32_t divider = 0;                                  // 0x42A, 0x42B
-        std::uint32_t counter = 0;                                  // 0x425, 0x426
-        std::uint16_t irq = 0;                                      // 0x414
-        std::uint16_t abort = 0;                                    // 0x412
+        std::uint16_t control = 0;                            // 0x424
+        std::uint16_t scan_index = 0;                         // 0x420
+        std::array<std::uint16_t, kScanEntries> scan{};       // 0x421
+        std::uint16_t scan_position = 0;                      // 0x422
+        std::uint16_t threshold_set = kResetThresholdSet;     // 0x27
+        std::uint16_t threshold_clear = kResetThresholdClear; // 0x28
+        std::uint32_t divider = 0;                            // 0x42A, 0x42B
+        std::uint32_t counter = 0;                            // 0x425, 0x426
+        std::uint16_t irq = 0;                                // 0x414
+        std::uint16_t abort = 0;                              // 0x412
         // register protocol
         bool in_reset = false;
         bool busy = false;
@@ -223,9 +223,9 @@ class Qm70 {
         // acquisition
         Record record = Record::kIdle;
         bool pacer_on = false;
-        SimNs next_tick = 0;        // start of the pacer's next conversion
-        SimNs trigger_at = kNever;  // when the trigger input fires (kWaitTrigger)
-        bool converting = false;    // a software-started conversion in flight
+        SimNs next_tick = 0;       // start of the pacer's next conversion
+        SimNs trigger_at = kNever; // when the trigger input fires (kWaitTrigger)
+        bool converting = false;   // a software-started conversion in flight
         SimNs conversion_lands = 0;
         std::uint16_t conversion_word = 0;
         // outputs

@@ -21,14 +21,14 @@ constexpr std::uint64_t kMaxFifo = 1u << 24;
 // What is wired to the inputs out of the box: every channel different, so a
 // glance at any program shows which input it is looking at.
 constexpr Signal kDefaultSignals[kChannels] = {
-    {Wave::kSine, 3.0, 1000.0, 0.0},   {Wave::kSquare, 2.0, 500.0, 0.0},
-    {Wave::kDc, 0.0, 0.0, 1.5},        {Wave::kSine, 1.0, 250.0, -2.0},
+    {Wave::kSine, 3.0, 1000.0, 0.0},    {Wave::kSquare, 2.0, 500.0, 0.0},
+    {Wave::kDc, 0.0, 0.0, 1.5},         {Wave::kSine, 1.0, 250.0, -2.0},
     {Wave::kSquare, 1.0, 2000.0, -1.0}, {Wave::kSine, 4.0, 50.0, 0.0},
-    {Wave::kDc, 0.0, 0.0, 2.5},        {Wave::kSine, 0.5, 5000.0, -2.0},
-    {Wave::kSquare, 3.0, 100.0, 0.0},  {Wave::kDc, 0.0, 0.0, 0.75},
-    {Wave::kSine, 2.0, 125.0, 2.0},    {Wave::kSquare, 0.25, 1000.0, 3.0},
-    {Wave::kDc, 0.0, 0.0, -3.3},       {Wave::kSine, 1.0, 10000.0, 0.0},
-    {Wave::kSquare, 4.0, 20.0, 0.0},   {Wave::kDc, 0.0, 0.0, 4.0},
+    {Wave::kDc, 0.0, 0.0, 2.5},         {Wave::kSine, 0.5, 4900.0, -2.0},
+    {Wave::kSquare, 3.0, 100.0, 0.0},   {Wave::kDc, 0.0, 0.0, 0.75},
+    {Wave::kSine, 2.0, 125.0, 2.0},     {Wave::kSquare, 0.25, 1000.0, 3.0},
+    {Wave::kDc, 0.0, 0.0, -3.3},        {Wave::kSine, 1.0, 9700.0, 0.0},
+    {Wave::kSquare, 4.0, 20.0, 0.0},    {Wave::kDc, 0.0, 0.0, 4.0},
 };
 
 enum class Num { kOk, kBad, kTooBig };
@@ -122,7 +122,8 @@ std::string ParseSignal(string_view value, const std::string& key, Signal* signa
 
 std::string ParseTrigger(string_view value, TriggerSource* trigger) {
     std::vector<string_view> parts = SplitColons(value);
-    const std::string wrong = "trigger wants rising:LEVEL[:AUTO_MS], falling:LEVEL[:AUTO_MS], now or none";
+    const std::string wrong =
+        "trigger wants rising:LEVEL[:AUTO_MS], falling:LEVEL[:AUTO_MS], now or none";
     if (parts.size() == 1 && parts[0] == "now") {
         trigger->kind = TriggerKind::kNow;
         return "";
@@ -262,7 +263,8 @@ class Parser {
 
 Settings DefaultSettings() {
     Settings s;
-    for (unsigned ch = 0; ch < kChannels; ++ch) s.board.inputs.signals[ch] = kDefaultSignals[ch];
+    for (unsigned ch = 0; ch < kChannels; ++ch)
+        s.board.inputs.signals[ch] = kDefaultSignals[ch];
     s.board.inputs.noise = 0.002;
     return s;
 }
@@ -286,7 +288,8 @@ bool ParseSettings(const char* text, Settings* settings, std::string* error) {
         return false;
     }
     if (s.stepped_clock && parser.speed_given()) {
-        if (error) *error = "QM70_SIM: bad word '" + Shown(speed_word) + "': speed needs clock=real";
+        if (error)
+            *error = "QM70_SIM: bad word '" + Shown(speed_word) + "': speed needs clock=real";
         return false;
     }
     *settings = s;

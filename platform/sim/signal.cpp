@@ -6,7 +6,9 @@
 namespace qm70::sim {
 namespace {
 
-double Seconds(SimNs t) { return double(t) * 1e-9; }
+double Seconds(SimNs t) {
+    return double(t) * 1e-9;
+}
 
 // Where in its period the waveform is at `t`, 0 <= phase < 1.
 double Phase(double hz, SimNs t) {
@@ -29,9 +31,12 @@ SimNs FirstAtPhase(double hz, double shift, double phase, SimNs from) {
 
 double Signal::At(SimNs t) const {
     switch (wave) {
-    case Wave::kDc: return offset;
-    case Wave::kSine: return offset + amplitude * std::sin(2.0 * std::numbers::pi * Phase(hz, t));
-    case Wave::kSquare: return Phase(hz, t) < 0.5 ? offset + amplitude : offset - amplitude;
+    case Wave::kDc:
+        return offset;
+    case Wave::kSine:
+        return offset + amplitude * std::sin(2.0 * std::numbers::pi * Phase(hz, t));
+    case Wave::kSquare:
+        return Phase(hz, t) < 0.5 ? offset + amplitude : offset - amplitude;
     }
     return offset;
 }

@@ -97,7 +97,9 @@ TEST(Jumpers, DifferentialInputsHaveEightChannels) {
 class FourChannels : public ::testing::Test {
   protected:
     Board b{"fifo=16 ch0=dc:0.5 ch1=dc:1 ch2=dc:1.5 ch3=dc:2"};
-    static std::uint16_t CodeOf(unsigned conversion) { return Range1Code(0.5 * (conversion % 4 + 1)); }
+    static std::uint16_t CodeOf(unsigned conversion) {
+        return Range1Code(0.5 * (conversion % 4 + 1));
+    }
     void Conversions(int n) {
         for (int i = 0; i < n; ++i) {
             b.Start();
@@ -110,7 +112,8 @@ class FourChannels : public ::testing::Test {
 TEST_F(FourChannels, FifoDeliversTheOldestWordFirst) {
     Conversions(8);
     EXPECT_EQ(b.Count(), 8u);
-    for (unsigned i = 0; i < 8; ++i) EXPECT_EQ(b.Fifo(), CodeOf(i)) << i;
+    for (unsigned i = 0; i < 8; ++i)
+        EXPECT_EQ(b.Fifo(), CodeOf(i)) << i;
     EXPECT_EQ(b.Status() & 0x4000, 0);
 }
 
@@ -130,7 +133,8 @@ TEST_F(FourChannels, OverflowLosesTheNewestWordsAndCountsThem) {
     EXPECT_NE(b.m->Dump().find("lost=3"), std::string::npos) << b.m->Dump();
     EXPECT_EQ(b.Fifo(), CodeOf(0));
     Conversions(1); // conversion 19 finds room again
-    for (unsigned i = 1; i < 16; ++i) EXPECT_EQ(b.Fifo(), CodeOf(i)) << i;
+    for (unsigned i = 1; i < 16; ++i)
+        EXPECT_EQ(b.Fifo(), CodeOf(i)) << i;
     EXPECT_EQ(b.Fifo(), CodeOf(19));
     EXPECT_EQ(b.Status() & 0x4000, 0);
 }
@@ -155,7 +159,8 @@ std::vector<std::uint16_t> NoisyReadings(const std::string& seed) {
     Board b("ch0=dc:1 noise=0.01 " + seed);
     b.SingleChannel(0, kNormal);
     std::vector<std::uint16_t> codes;
-    for (int i = 0; i < 50; ++i) codes.push_back(b.Convert());
+    for (int i = 0; i < 50; ++i)
+        codes.push_back(b.Convert());
     return codes;
 }
 
@@ -163,7 +168,8 @@ TEST(Noise, BoundedAndReproducibleFromTheSeed) {
     std::vector<std::uint16_t> a = NoisyReadings("seed=7");
     std::set<std::uint16_t> distinct(a.begin(), a.end());
     EXPECT_GT(distinct.size(), 10u);
-    for (std::uint16_t code : a) EXPECT_LE(std::abs(int(code) - int(Range1Code(1))), 66) << code;
+    for (std::uint16_t code : a)
+        EXPECT_LE(std::abs(int(code) - int(Range1Code(1))), 66) << code;
     EXPECT_EQ(NoisyReadings("seed=7"), a);
     EXPECT_NE(NoisyReadings("seed=8"), a);
 }

@@ -12,7 +12,8 @@ TEST(Holds, ThresholdPollIsHeldExactlyUntilTheFlagSets) {
     b.Divider(10000); // 5000/s: the 500th word lands about 100 ms on
     b.WriteReg(0x424, 0x21);
     int reads = 0;
-    while (!(b.Status() & 0x2000)) ASSERT_LT(++reads, 100) << b.m->Dump();
+    while (!(b.Status() & 0x2000))
+        ASSERT_LT(++reads, 100) << b.m->Dump();
     EXPECT_EQ(b.Count(), 500u) << "the hold ended with the 500th word, not a word later";
 }
 
@@ -38,7 +39,8 @@ TEST(Holds, AnAnswerThatNeverChangesIsHeldForTheBound) {
 TEST(Holds, StuckBusyBitStillLetsTimePass) {
     Board b("busy=stuck");
     b.m->Out16(kCommand, 0x0027);
-    for (int i = 0; i < 200; ++i) EXPECT_TRUE(b.Status() & 0x8000);
+    for (int i = 0; i < 200; ++i)
+        EXPECT_TRUE(b.Status() & 0x8000);
     EXPECT_GE(b.Now(), 1000 * kMs) << "a program's one-second wait bound comes";
 }
 
@@ -49,7 +51,8 @@ TEST(Holds, SampleCounterPollIsHeldUntilItMoves) {
     b.WriteReg(0x424, 0x181);
     b.Counter(400);
     int polls = 0;
-    while (b.ReadReg(0x425) | b.ReadReg(0x426)) ASSERT_LT(++polls, 5000) << b.m->Dump();
+    while (b.ReadReg(0x425) | b.ReadReg(0x426))
+        ASSERT_LT(++polls, 5000) << b.m->Dump();
     EXPECT_EQ(b.Count(), 400u);
     EXPECT_GE(b.Now(), 9975 * kMs);
 }
@@ -61,7 +64,8 @@ TEST(Holds, CounterReadsThatMoveAreNotHeld) {
     b.WriteReg(0x424, 0x181);
     b.Counter(20000);
     SimNs t0 = b.Now();
-    for (int i = 0; i < 10; ++i) b.ReadReg(0x425);
+    for (int i = 0; i < 10; ++i)
+        b.ReadReg(0x425);
     EXPECT_EQ(b.Now() - t0, 40 * kUs) << "four bus cycles per read, no hold";
 }
 

@@ -57,7 +57,8 @@ TEST_F(Interrupts, OneEdgeUntilTheFlagClearsAgain) {
     board->m->Out8(0x20, 0x20);
     Convert(3);
     EXPECT_FALSE(Requested()) << "the line stays high: no new edge";
-    for (int i = 0; i < 4; ++i) board->Fifo(); // 7 words: the flag clears, the line drops
+    for (int i = 0; i < 4; ++i)
+        board->Fifo(); // 7 words: the flag clears, the line drops
     EXPECT_FALSE(Requested());
     Convert(1);
     EXPECT_TRUE(Requested()) << board->m->Dump();
@@ -102,15 +103,19 @@ TEST_F(Interrupts, TimerLearnsWhenTheEdgeComesAndBringsItThere) {
     ASSERT_NE(edge, kNever);
     EXPECT_GT(edge, board->Now() + 1 * kMs);
     EXPECT_LT(edge, board->Now() + 2 * kMs) << "the 8th word at 200 us each";
+    board->m->clock().WaitUntil(edge - 1);
     board->m->AdvanceTo(edge - 1);
-    EXPECT_FALSE(Requested());
+    EXPECT_FALSE(board->m->pics().InterruptRequested());
+    board->m->clock().WaitUntil(edge);
     board->m->AdvanceTo(edge);
-    EXPECT_TRUE(Requested());
+    EXPECT_TRUE(board->m->pics().InterruptRequested());
     EXPECT_EQ(board->m->NextInterruptTime(), kNever) << "the line is high until read down";
 }
 
 int g_notified = 0;
-void Notify() { ++g_notified; }
+void Notify() {
+    ++g_notified;
+}
 
 TEST_F(Interrupts, RequestListenerHearsTheRise) {
     Make(5);

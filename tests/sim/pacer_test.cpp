@@ -26,10 +26,10 @@ TEST_P(PacerRate, OneConversionPerDividerTimeBasePeriods) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dividers, PacerRate,
-                         ::testing::Values(RateCase{10000, 10 * kMs, 50},   // 5000/s
-                                           RateCase{625, 5 * kMs, 400},     // the scope's fastest
-                                           RateCase{88, 1760 * kUs, 1000},  // 568 kHz
-                                           RateCase{1, 1760 * kUs, 1000},   // the converter's limit
+                         ::testing::Values(RateCase{10000, 10 * kMs, 50},  // 5000/s
+                                           RateCase{625, 5 * kMs, 400},    // the scope's fastest
+                                           RateCase{88, 1760 * kUs, 1000}, // 568 kHz
+                                           RateCase{1, 1760 * kUs, 1000},  // the converter's limit
                                            RateCase{0, 1760 * kUs, 1000},
                                            RateCase{1250000, 250 * kMs, 10})); // both halves
 
@@ -44,7 +44,8 @@ TEST_F(FourChannelScan, PacerConvertsTheListInOrderFromEntryZero) {
     b.Divider(100);
     b.WriteReg(0x424, 0x21);
     b.Step(1 * kMs);
-    for (unsigned i = 0; i < 12; ++i) EXPECT_EQ(b.Fifo(), CodeOf(i)) << i;
+    for (unsigned i = 0; i < 12; ++i)
+        EXPECT_EQ(b.Fifo(), CodeOf(i)) << i;
 }
 
 TEST_F(FourChannelScan, ControlZeroStopsThePacer) {
@@ -79,7 +80,8 @@ TEST(Threshold, SetAtTheFirstLevelClearedAtTheSecond) {
         }
     };
     auto read = [&](int n) {
-        for (int i = 0; i < n; ++i) b.Fifo();
+        for (int i = 0; i < n; ++i)
+            b.Fifo();
     };
     struct Step {
         int convert, read;

@@ -58,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
         PicCase{"EdgesWhileInServiceAreOneHeldRequest",
                 "out 21 00; raise 3; ack 0b; lower 3; raise 3; lower 3; raise 3; none;"
                 "out 20 20; ack 0b; none"},
-        PicCase{"LowerPriorityWaitsForTheEoi", "out 21 00; raise 3; ack 0b; raise 5; none; out 20 20; ack 0d"},
+        PicCase{"LowerPriorityWaitsForTheEoi",
+                "out 21 00; raise 3; ack 0b; raise 5; none; out 20 20; ack 0d"},
         PicCase{"HigherPriorityInterruptsService",
                 "out 21 00; raise 5; ack 0d; raise 3; ack 0b; out 20 20; out 20 0b; in 20 20"},
         PicCase{"EoiWithNothingInServiceIsIgnored",
@@ -74,12 +75,16 @@ INSTANTIATE_TEST_SUITE_P(
         PicCase{"SlaveLinesRankBetweenOneAndThree",
                 "out 21 00; out a1 00; raise 3; raise 9; ack 71; raise 1; ack 09"},
         PicCase{"BusLineTwoUsesTheMastersVector", "out 21 00; raise 2; ack 0a"},
-        PicCase{"HighestSlaveLineLast", "out 21 00; out a1 00; raise f; raise b; ack 73; out a0 20; out 20 20; ack 77"},
-        PicCase{"MaskRegistersReadBack", "in 21 b8; in a1 8d; out 21 5a; in 21 5a; out a1 01; in a1 01"},
-        PicCase{"InitialisationSetsTheVectorBase",
-                "raise 1; out 20 11; out 21 50; out 21 04; out 21 01; in 21 00; none; lower 1; raise 1;"
-                "ack 51"},
-        PicCase{"AcknowledgeWithNothingRequestedIsSpurious", "spurious 0f; in 20 00; out 20 0b; in 20 00"}),
+        PicCase{"HighestSlaveLineLast",
+                "out 21 00; out a1 00; raise f; raise b; ack 73; out a0 20; out 20 20; ack 77"},
+        PicCase{"MaskRegistersReadBack",
+                "in 21 b8; in a1 8d; out 21 5a; in 21 5a; out a1 01; in a1 01"},
+        PicCase{
+            "InitialisationSetsTheVectorBase",
+            "raise 1; out 20 11; out 21 50; out 21 04; out 21 01; in 21 00; none; lower 1; raise 1;"
+            "ack 51"},
+        PicCase{"AcknowledgeWithNothingRequestedIsSpurious",
+                "spurious 0f; in 20 00; out 20 0b; in 20 00"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Pic, WordAccessSplitsIntoTheTwoBytePorts) {

@@ -34,7 +34,8 @@ class Records : public ::testing::Test {
     }
     std::vector<std::uint16_t> Words(std::uint32_t n = kRecord) {
         std::vector<std::uint16_t> words;
-        for (std::uint32_t i = 0; i < n; ++i) words.push_back(board->Fifo());
+        for (std::uint32_t i = 0; i < n; ++i)
+            words.push_back(board->Fifo());
         return words;
     }
     std::unique_ptr<Board> board;
@@ -117,7 +118,8 @@ TEST_P(TriggerInput, RecordsStartOnTheSamePhaseEveryTime) {
         }
         ASSERT_EQ(b.Count(), kRecord) << b.m->Dump();
         std::vector<std::uint16_t> words;
-        for (std::uint32_t i = 0; i < kRecord; ++i) words.push_back(b.Fifo());
+        for (std::uint32_t i = 0; i < kRecord; ++i)
+            words.push_back(b.Fifo());
         EXPECT_NEAR(std::int16_t(words[0]), std::int16_t(c.first), 1) << c.settings;
         EXPECT_EQ(std::int16_t(words[1]) > std::int16_t(words[0]), c.rising_after_first);
         if (record == 0)

@@ -19,23 +19,42 @@ void RandomStep(Board& b, std::mt19937& rng) {
     std::uint16_t value = std::uint16_t(rng());
     if (pick(4) == 0) value &= 0x3FF; // small numbers are the interesting ones
     switch (pick(12)) {
-    case 0: m.Out16(kData, value); break;
-    case 1: m.Out16(kCommand, std::uint16_t(kRegisters[pick(16)] | (pick(2) ? 0x8000 : 0))); break;
-    case 2: b.WriteReg(kRegisters[pick(16)], value); break;
-    case 3: b.ReadReg(kRegisters[pick(16)]); break;
-    case 4: m.In16(std::uint16_t(0x220 + pick(16))); break;
-    case 5: m.Out16(std::uint16_t(0x220 + pick(16)), value); break;
-    case 6: m.Out16(kFifo, 0); break;
-    case 7:
-        for (unsigned i = pick(100); i > 0; --i) m.In16(kFifo);
+    case 0:
+        m.Out16(kData, value);
         break;
-    case 8: pick(2) ? m.Out8(std::uint16_t(0x220 + pick(16)), std::uint8_t(value)) : void(m.In8(0x222)); break;
+    case 1:
+        m.Out16(kCommand, std::uint16_t(kRegisters[pick(16)] | (pick(2) ? 0x8000 : 0)));
+        break;
+    case 2:
+        b.WriteReg(kRegisters[pick(16)], value);
+        break;
+    case 3:
+        b.ReadReg(kRegisters[pick(16)]);
+        break;
+    case 4:
+        m.In16(std::uint16_t(0x220 + pick(16)));
+        break;
+    case 5:
+        m.Out16(std::uint16_t(0x220 + pick(16)), value);
+        break;
+    case 6:
+        m.Out16(kFifo, 0);
+        break;
+    case 7:
+        for (unsigned i = pick(100); i > 0; --i)
+            m.In16(kFifo);
+        break;
+    case 8:
+        pick(2) ? m.Out8(std::uint16_t(0x220 + pick(16)), std::uint8_t(value)) : void(m.In8(0x222));
+        break;
     case 9: {
         const std::uint16_t pic[] = {0x20, 0x21, 0xA0, 0xA1};
         pick(2) ? m.Out8(pic[pick(4)], std::uint8_t(value)) : void(m.In8(pic[pick(4)]));
         break;
     }
-    case 10: b.Step(SimNs(pick(5000)) * kUs); break;
+    case 10:
+        b.Step(SimNs(pick(5000)) * kUs);
+        break;
     case 11: { // what the CPU's interrupt timer does
         if (m.pics().InterruptRequested()) m.pics().Acknowledge();
         SimNs next = m.NextInterruptTime();
@@ -49,7 +68,8 @@ void RandomStep(Board& b, std::mt19937& rng) {
 std::string RandomRun(unsigned seed, int steps) {
     Board b("fifo=1024 mask1=0 mask2=0");
     std::mt19937 rng(seed);
-    for (int i = 0; i < steps; ++i) RandomStep(b, rng);
+    for (int i = 0; i < steps; ++i)
+        RandomStep(b, rng);
     EXPECT_LE(b.Count(), 1024u);
     EXPECT_EQ(b.Status() & 0x1FFF, 0);
     return b.m->Dump() + " t=" + std::to_string(b.Now());

@@ -30,17 +30,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"range=x", "QM70_SIM: bad word 'range=x': range wants a number"},
         BadCase{"range=", "QM70_SIM: bad word 'range=': range wants a number"},
         BadCase{"range=-1", "QM70_SIM: bad word 'range=-1': range wants a number"},
-        BadCase{"range=65536", "QM70_SIM: bad word 'range=65536': range wants a number from 0 to 65535"},
+        BadCase{"range=65536",
+                "QM70_SIM: bad word 'range=65536': range wants a number from 0 to 65535"},
         BadCase{"range=99999999999999999999999",
-                "QM70_SIM: bad word 'range=99999999999999999999999': range wants a number from 0 to 65535"},
-        BadCase{"id=0x1CAFE", "QM70_SIM: bad word 'id=0x1CAFE': id wants a number from 0x0 to 0xFFFF"},
+                "QM70_SIM: bad word 'range=99999999999999999999999': range wants a number from 0 "
+                "to 65535"},
+        BadCase{"id=0x1CAFE",
+                "QM70_SIM: bad word 'id=0x1CAFE': id wants a number from 0x0 to 0xFFFF"},
         BadCase{"id=0x", "QM70_SIM: bad word 'id=0x': id wants a number"},
-        BadCase{"ranges=1", "QM70_SIM: bad word 'ranges=1': unknown key (keys: board id range inputs "
-                            "ch0..ch15 noise seed fifo clock speed trigger busy threshold irq mask1 mask2)"},
+        BadCase{"ranges=1",
+                "QM70_SIM: bad word 'ranges=1': unknown key (keys: board id range inputs "
+                "ch0..ch15 noise seed fifo clock speed trigger busy threshold irq mask1 mask2)"},
         BadCase{"range", "QM70_SIM: bad word 'range': expected key=value"},
         BadCase{"range=1 range=2", "QM70_SIM: bad word 'range=2': range given twice"},
         BadCase{"ch3=dc:1 ch03=dc:2", "QM70_SIM: bad word 'ch03=dc:2': ch3 given twice"},
-        BadCase{"inputs=both", "QM70_SIM: bad word 'inputs=both': inputs wants single or differential"},
+        BadCase{"inputs=both",
+                "QM70_SIM: bad word 'inputs=both': inputs wants single or differential"},
         BadCase{"board=gone", "QM70_SIM: bad word 'board=gone': board wants present or absent"},
         BadCase{"ch16=dc:1", "QM70_SIM: bad word 'ch16=dc:1': no channel 16 (ch0..ch15)"},
         BadCase{"ch0=tri:1:2", "QM70_SIM: bad word 'ch0=tri:1:2': ch0 wants dc:VOLTS, "
@@ -52,34 +57,48 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"ch2=dc:1V", "QM70_SIM: bad word 'ch2=dc:1V': ch2 VOLTS wants a number"},
         BadCase{"ch2=dc:nan", "QM70_SIM: bad word 'ch2=dc:nan': ch2 VOLTS wants a number"},
         BadCase{"ch2=dc:inf", "QM70_SIM: bad word 'ch2=dc:inf': ch2 VOLTS wants a number"},
-        BadCase{"ch2=dc:1e400", "QM70_SIM: bad word 'ch2=dc:1e400': ch2 VOLTS wants a number from -1000 to 1000"},
-        BadCase{"ch4=sine:-1:50", "QM70_SIM: bad word 'ch4=sine:-1:50': ch4 AMPLITUDE wants a number from 0 to 1000"},
+        BadCase{"ch2=dc:1e400",
+                "QM70_SIM: bad word 'ch2=dc:1e400': ch2 VOLTS wants a number from -1000 to 1000"},
+        BadCase{"ch4=sine:-1:50",
+                "QM70_SIM: bad word 'ch4=sine:-1:50': ch4 AMPLITUDE wants a number from 0 to 1000"},
         BadCase{"ch4=square:1:x", "QM70_SIM: bad word 'ch4=square:1:x': ch4 HZ wants a number"},
-        BadCase{"ch4=sine:1:1e9", "QM70_SIM: bad word 'ch4=sine:1:1e9': ch4 HZ wants a number from 0 to 1e+08"},
-        BadCase{"ch4=sine:1:5:+-2", "QM70_SIM: bad word 'ch4=sine:1:5:+-2': ch4 OFFSET wants a number"},
-        BadCase{"noise=-0.1", "QM70_SIM: bad word 'noise=-0.1': noise wants a number from 0 to 1000"},
+        BadCase{"ch4=sine:1:1e9",
+                "QM70_SIM: bad word 'ch4=sine:1:1e9': ch4 HZ wants a number from 0 to 1e+08"},
+        BadCase{"ch4=sine:1:5:+-2",
+                "QM70_SIM: bad word 'ch4=sine:1:5:+-2': ch4 OFFSET wants a number"},
+        BadCase{"noise=-0.1",
+                "QM70_SIM: bad word 'noise=-0.1': noise wants a number from 0 to 1000"},
         BadCase{"seed=1.5", "QM70_SIM: bad word 'seed=1.5': seed wants a number"},
         BadCase{"fifo=8", "QM70_SIM: bad word 'fifo=8': fifo wants a number from 16 to 16777216"},
-        BadCase{"speed=0", "QM70_SIM: bad word 'speed=0': speed wants a number from 0.001 to 1e+06"},
+        BadCase{"speed=0",
+                "QM70_SIM: bad word 'speed=0': speed wants a number from 0.001 to 1e+06"},
         BadCase{"clock=fast", "QM70_SIM: bad word 'clock=fast': clock wants real or stepped"},
         BadCase{"speed=10 clock=stepped", "QM70_SIM: bad word 'speed=10': speed needs clock=real"},
-        BadCase{"trigger=up", "QM70_SIM: bad word 'trigger=up': trigger wants rising:LEVEL[:AUTO_MS], "
-                              "falling:LEVEL[:AUTO_MS], now or none"},
-        BadCase{"trigger=rising", "QM70_SIM: bad word 'trigger=rising': trigger wants rising:LEVEL[:AUTO_MS], "
-                                  "falling:LEVEL[:AUTO_MS], now or none"},
-        BadCase{"trigger=none:1", "QM70_SIM: bad word 'trigger=none:1': trigger wants rising:LEVEL[:AUTO_MS], "
-                                  "falling:LEVEL[:AUTO_MS], now or none"},
-        BadCase{"trigger=falling:1:-5", "QM70_SIM: bad word 'trigger=falling:1:-5': trigger AUTO_MS wants a "
-                                        "number from 0 to 1e+06"},
+        BadCase{"trigger=up",
+                "QM70_SIM: bad word 'trigger=up': trigger wants rising:LEVEL[:AUTO_MS], "
+                "falling:LEVEL[:AUTO_MS], now or none"},
+        BadCase{"trigger=rising",
+                "QM70_SIM: bad word 'trigger=rising': trigger wants rising:LEVEL[:AUTO_MS], "
+                "falling:LEVEL[:AUTO_MS], now or none"},
+        BadCase{"trigger=none:1",
+                "QM70_SIM: bad word 'trigger=none:1': trigger wants rising:LEVEL[:AUTO_MS], "
+                "falling:LEVEL[:AUTO_MS], now or none"},
+        BadCase{"trigger=falling:1:-5",
+                "QM70_SIM: bad word 'trigger=falling:1:-5': trigger AUTO_MS wants a "
+                "number from 0 to 1e+06"},
         BadCase{"busy=yes", "QM70_SIM: bad word 'busy=yes': busy wants ok or stuck"},
-        BadCase{"threshold=late", "QM70_SIM: bad word 'threshold=late': threshold wants ok or never"},
+        BadCase{"threshold=late",
+                "QM70_SIM: bad word 'threshold=late': threshold wants ok or never"},
         BadCase{"irq=5", "QM70_SIM: bad word 'irq=5': irq wants ok or never"},
-        BadCase{"mask1=0x100", "QM70_SIM: bad word 'mask1=0x100': mask1 wants a number from 0x0 to 0xFF"},
-        BadCase{"range=1\tfoo\x01=2", "QM70_SIM: bad word 'foo\\x01=2': unknown key (keys: board id range "
-                                      "inputs ch0..ch15 noise seed fifo clock speed trigger busy threshold irq "
-                                      "mask1 mask2)"},
-        BadCase{"=1", "QM70_SIM: bad word '=1': unknown key (keys: board id range inputs ch0..ch15 noise "
-                      "seed fifo clock speed trigger busy threshold irq mask1 mask2)"}));
+        BadCase{"mask1=0x100",
+                "QM70_SIM: bad word 'mask1=0x100': mask1 wants a number from 0x0 to 0xFF"},
+        BadCase{"range=1\tfoo\x01=2",
+                "QM70_SIM: bad word 'foo\\x01=2': unknown key (keys: board id range "
+                "inputs ch0..ch15 noise seed fifo clock speed trigger busy threshold irq "
+                "mask1 mask2)"},
+        BadCase{"=1",
+                "QM70_SIM: bad word '=1': unknown key (keys: board id range inputs ch0..ch15 noise "
+                "seed fifo clock speed trigger busy threshold irq mask1 mask2)"}));
 
 TEST(Settings, EmptyAndNullGiveTheDefaults) {
     Settings parsed;
@@ -109,10 +128,11 @@ TEST(Settings, TheDocumentedExampleIsAccepted) {
 TEST(Settings, WordsSetWhatTheyName) {
     Settings s;
     std::string error;
-    ASSERT_TRUE(ParseSettings("board=absent id=51966 range=0x3 inputs=differential ch15=square:+2:60:-1 "
-                              "noise=0.5 seed=18446744073709551615 fifo=100 clock=stepped "
-                              "trigger=falling:-1.5:20 busy=stuck threshold=never irq=never mask1=0 mask2=0xff",
-                              &s, &error))
+    ASSERT_TRUE(ParseSettings(
+        "board=absent id=51966 range=0x3 inputs=differential ch15=square:+2:60:-1 "
+        "noise=0.5 seed=18446744073709551615 fifo=100 clock=stepped "
+        "trigger=falling:-1.5:20 busy=stuck threshold=never irq=never mask1=0 mask2=0xff",
+        &s, &error))
         << error;
     EXPECT_FALSE(s.board_present);
     EXPECT_EQ(s.board.id, 0xCAFE);
@@ -157,17 +177,59 @@ TEST(Settings, NastyInputsGetAMachineOrOneLineOfRefusal) {
     std::string long_word(5000, 'x');
     std::string long_number = "range=" + std::string(400, '9');
     std::string many_words;
-    for (int i = 0; i < 2000; ++i) many_words += "seed=1 ";
-    const std::string corpus[] = {
-        "", " ", "=", "==", "===", "a=b=c", "range==1", "range=1=", "range=0x", "range=0X10", "range=0x-1",
-        "range= 1", "ch=dc:1", "ch-1=dc:1", "ch1a=dc:1", "ch99999999999999999999=dc:1", "ch0=", "ch0=:",
-        "ch0=dc:", "ch0=dc::", "ch0=sine:::", "ch0=sine:1:2:", "ch0=dc:+", "ch0=dc:-", "ch0=dc:.",
-        "ch0=dc:1e", "ch0=dc:0x10", "ch0=dc:1,5", "ch0=dc:\xff", "noise=1e-400", "speed=1e-400",
-        "trigger=", "trigger=:", "trigger=rising:", "trigger=rising::", "trigger=rising:1:2:3",
-        "trigger=now:", "fifo=16777217", "fifo=16777216", "seed=18446744073709551616",
-        "mask1=-0", "\x01\x02\x03", "range=1\x7f", "board=absent board=absent",
-        std::string("range=1\0range=2", 15), long_word, long_number, many_words, "\xc3\xa9=1",
-        "ch0=sine:1000:100000000:-1000", "trigger=rising:-1000:1000000"};
+    for (int i = 0; i < 2000; ++i)
+        many_words += "seed=1 ";
+    const std::string corpus[] = {"",
+                                  " ",
+                                  "=",
+                                  "==",
+                                  "===",
+                                  "a=b=c",
+                                  "range==1",
+                                  "range=1=",
+                                  "range=0x",
+                                  "range=0X10",
+                                  "range=0x-1",
+                                  "range= 1",
+                                  "ch=dc:1",
+                                  "ch-1=dc:1",
+                                  "ch1a=dc:1",
+                                  "ch99999999999999999999=dc:1",
+                                  "ch0=",
+                                  "ch0=:",
+                                  "ch0=dc:",
+                                  "ch0=dc::",
+                                  "ch0=sine:::",
+                                  "ch0=sine:1:2:",
+                                  "ch0=dc:+",
+                                  "ch0=dc:-",
+                                  "ch0=dc:.",
+                                  "ch0=dc:1e",
+                                  "ch0=dc:0x10",
+                                  "ch0=dc:1,5",
+                                  "ch0=dc:\xff",
+                                  "noise=1e-400",
+                                  "speed=1e-400",
+                                  "trigger=",
+                                  "trigger=:",
+                                  "trigger=rising:",
+                                  "trigger=rising::",
+                                  "trigger=rising:1:2:3",
+                                  "trigger=now:",
+                                  "fifo=16777217",
+                                  "fifo=16777216",
+                                  "seed=18446744073709551616",
+                                  "mask1=-0",
+                                  "\x01\x02\x03",
+                                  "range=1\x7f",
+                                  "board=absent board=absent",
+                                  std::string("range=1\0range=2", 15),
+                                  long_word,
+                                  long_number,
+                                  many_words,
+                                  "\xc3\xa9=1",
+                                  "ch0=sine:1000:100000000:-1000",
+                                  "trigger=rising:-1000:1000000"};
     for (const std::string& text : corpus) {
         std::string error;
         std::unique_ptr<Machine> m = CreateMachine(text.c_str(), &error);
@@ -178,7 +240,8 @@ TEST(Settings, NastyInputsGetAMachineOrOneLineOfRefusal) {
         EXPECT_EQ(error.rfind("QM70_SIM: bad word '", 0), 0u) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
         EXPECT_LT(error.size(), 400u) << error;
-        for (char c : error) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << int(c) << " in " << error;
+        for (char c : error)
+            EXPECT_TRUE(c >= 0x20 && c < 0x7F) << int(c) << " in " << error;
     }
 }
 

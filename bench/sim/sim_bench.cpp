@@ -1,0 +1,180 @@
+// What the simulated machine costs: generating samples at the board's fastest
+// rate, a port access, a block read, and the share of a core that the
+// programs' polling loops take while the model holds their reads.
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <memory>
+
+#include "platform/sim/machine.h"
+#include "platform/sim/qm70.h"
+#include "platform/sim/settings.h"
+
+namespace qm70::sim {
+namespace {
+
+constexpr std::uint32_t kFastestDivider = 88; // 570 000 conversions per second
+
+// ---- the model alone ----------------------------------------------------------
+
+void ModelWriteReg(Qm70& board, std::uint16_t reg, std::uint16_t value, SimNs* t) {
+    board.Write(kDataPort, value, *t);
+    board.Write(kCommandPort, reg | kWriteFlag, *t);
+    *t += kAccessNs;
+}
+
+// The default signals (sines, squares, levels) and noise over a 16-channel scan.
+void BM_GenerateSample(benchmark::State& state) {
+    Settings settings = DefaultSettings();
+    Qm70 board(settings.board, [](int, bool) {});
+    SimNs t = 0;
+    for (std::uint16_t ch = 0; ch < 16; ++ch) {
+        ModelWriteReg(board, 0x420, ch, &t);
+        ModelWriteReg(board, 0x421, std::uint16_t(ch | (ch == 15 ? 0x8000 : 0)), &t);
+    }
+    ModelWriteReg(board, 0x42A, kFastestDivider, &t);
+    ModelWriteReg(board, 0x424, 0x21, &t);
+    constexpr int kBatch = 1024;
+    const SimNs period = kFastestDivider * kTimeBaseNs;
+    std::uint64_t sum = 0;
+    for (auto _ : state) {
+        t += kBatch * period;
+        board.Sync(t);
+        for (int i = 0; i < kBatch; ++i)
+            sum += board.Read(kFifoPort, t);
+    }
+    benchmark::DoNotOptimize(sum);
+    double samples = double(state.iterations()) * kBatch;
+    state.SetItemsProcessed(std::int64_t(samples));
+    // Seconds of CPU per second of board time at 570 000/s: the share of a core.
+    state.counters["core_share_at_570k"] = benchmark::Counter(
+        samples / 570000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_GenerateSample);
+
+// ---- through the machine's ports -----------------------------------------------
+
+std::unique_ptr<Machine> Make(const char* settings) {
+    std::string error;
+    auto m = CreateMachine(settings, &error);
+    if (!m) std::abort();
+    return m;
+}
+
+void WriteReg(Machine& m, std::uint16_t reg, std::uint16_t value) {
+    m.Out16(0x224, value);
+    m.Out16(0x222, reg | 0x8000);
+    while (m.In16(0x222) & 0x8000) {
+    }
+}
+
+std::uint16_t ReadReg(Machine& m, std::uint16_t reg) {
+    m.Out16(0x222, reg);
+    while (m.In16(0x222) & 0x8000) {
+    }
+    return m.In16(0x224);
+}
+
+// A status read, alternating with an id read so that no read repeats a poll.
+void BM_StatusRead(benchmark::State& state, const char* settings) {
+    auto m = Make(settings);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(m->In16(0x222));
+        benchmark::DoNotOptimize(m->In16(0x226));
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK_CAPTURE(BM_StatusRead, real_clock, "");
+BENCHMARK_CAPTURE(BM_StatusRead, stepped_clock, "clock=stepped");
+
+// fifomode's burst: 32000 FIFO reads with no status test between them.
+void BM_BlockRead(benchmark::State& state) {
+    constexpr int kWords = 32000;
+    auto m = Make("clock=stepped");
+    WriteReg(*m, 0x42A, kFastestDivider);
+    for (auto _ : state) {
+        state.PauseTiming();
+        WriteReg(*m, 0x424, 0x21);
+        m->clock().WaitUntil(m->clock().Now() +
+                             SimNs(kWords + 100) * kFastestDivider * kTimeBaseNs);
+        WriteReg(*m, 0x424, 0);
+        state.ResumeTiming();
+        for (int i = 0; i < kWords; ++i)
+            benchmark::DoNotOptimize(m->In16(0x220));
+        state.PauseTiming();
+        while (m->In16(0x222) & 0x4000)
+            m->In16(0x220);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kWords);
+}
+BENCHMARK(BM_BlockRead);
+
+// ---- polling loops on the real clock: share of a core ----------------------------
+
+double ThreadCpuSeconds() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+double WallSeconds(Machine& m) {
+    return double(m.clock().Now()) * 1e-9;
+}
+
+void ReportShare(benchmark::State& state, double cpu, double wall) {
+    state.counters["core_share"] = cpu / wall;
+}
+
+// fifomode at 5000 conversions per second: the tight loop on the threshold flag.
+void BM_ThresholdPollShare(benchmark::State& state) {
+    constexpr std::uint16_t kBlock = 500; // 100 ms at 5000/s
+    auto m = Make("");
+    WriteReg(*m, 0x27, kBlock);
+    WriteReg(*m, 0x28, kBlock - 1);
+    WriteReg(*m, 0x42A, 10000);
+    WriteReg(*m, 0x424, 0x21);
+    double cpu = 0, wall = 0;
+    for (auto _ : state) {
+        double c0 = ThreadCpuSeconds(), w0 = WallSeconds(*m);
+        while (!(m->In16(0x222) & 0x2000)) {
+        }
+        cpu += ThreadCpuSeconds() - c0;
+        wall += WallSeconds(*m) - w0;
+        for (int i = 0; i < kBlock; ++i)
+            m->In16(0x220);
+    }
+    ReportShare(state, cpu, wall);
+}
+BENCHMARK(BM_ThresholdPollShare)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The scope waiting for a 400-sample record through register reads of the
+// sample counter, at a time base of state.range(0) ns per sample.
+void BM_CounterPollShare(benchmark::State& state) {
+    auto m = Make("");
+    WriteReg(*m, 0x42A, std::uint16_t(state.range(0) / kTimeBaseNs));
+    WriteReg(*m, 0x421, 0x8000);
+    double cpu = 0, wall = 0;
+    for (auto _ : state) {
+        WriteReg(*m, 0x424, 0x181);
+        WriteReg(*m, 0x425, 400);
+        WriteReg(*m, 0x426, 0);
+        double c0 = ThreadCpuSeconds(), w0 = WallSeconds(*m);
+        while (ReadReg(*m, 0x425) | ReadReg(*m, 0x426)) {
+        }
+        cpu += ThreadCpuSeconds() - c0;
+        wall += WallSeconds(*m) - w0;
+        for (int i = 0; i < 400; ++i)
+            m->In16(0x220);
+    }
+    ReportShare(state, cpu, wall);
+}
+BENCHMARK(BM_CounterPollShare)
+    ->Arg(12500)  // 500 us/div: a 5 ms record
+    ->Arg(250000) // 10 ms/div: a 100 ms record
+    ->Iterations(10)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace qm70::sim

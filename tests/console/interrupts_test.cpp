@@ -1,0 +1,113 @@
+// intmode's interrupt handling against the simulated controllers and CPU.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "console/cmdline.h"
+#include "console/interrupts.h"
+#include "platform/bus/backend.h"
+#include "platform/bus/bus.h"
+#include "platform/clock/clock.h"
+#include "platform/cpu/async.h"
+#include "platform/cpu/sim_interrupts.h"
+#include "platform/sim/machine.h"
+
+namespace {
+
+class InterruptHandling : public ::testing::Test {
+  protected:
+    void Boot(const char* masks) {
+        std::string error;
+        // Machines are kept: the interrupt timer may still look at the last one.
+        static std::vector<std::unique_ptr<qm70::sim::Machine>> machines;
+        machines.push_back(
+            qm70::sim::CreateMachine((std::string("clock=stepped ") + masks).c_str(), &error));
+        machine = machines.back().get();
+        ASSERT_TRUE(machine) << error;
+        qm70::SetBusBackend(machine);
+        qm70::SetMachineClock(&machine->clock());
+        qm70::cpu::InitMainFlow();
+        qm70::cpu::WireSimulatedInterrupts(*machine);
+        BlockReady = 0;
+    }
+    void TearDown() override {
+        qm70::SetBusBackend(nullptr);
+        qm70::SetMachineClock(nullptr);
+    }
+    // One interrupt from a device on the line: a rising edge, then low again.
+    void Pulse(int line) {
+        machine->pics().SetLine(line, true);
+        machine->pics().SetLine(line, false);
+    }
+    qm70::sim::Machine* machine = nullptr;
+};
+
+TEST_F(InterruptHandling, InstallTakeAndRemoveRestoresTheVectorAndMasks) {
+    struct {
+        std::uint8_t line;
+        std::uint8_t master_after, slave_after;
+    } cases[] = {
+        {5, 0xB8, 0x8D}, {7, 0xB8, 0x8D}, {3, 0xB8, 0x8D}, {10, 0xB8, 0x8D}, {15, 0xB8, 0x8D},
+        {11, 0xB8, 0x8D},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.line));
+        Boot("mask1=0xb0 mask2=0x05");
+        InterruptNumber = c.line;
+        InterruptHandler before = GetLineVector(c.line);
+        MaskIrq(c.line);
+        SavedVector = GetLineVector(c.line);
+        SetLineVector(c.line, BoardInterruptHandler);
+        UnmaskIrq(c.line);
+        // Two interrupts before the main loop looks: one flag, one block.
+        Pulse(c.line);
+        Pulse(c.line);
+        EXPECT_EQ(BlockReady, 1);
+        EXPECT_EQ(machine->pics().master().isr, 0) << "the handler ended the interrupt";
+        EXPECT_EQ(machine->pics().slave().isr, 0);
+        RemoveHandler();
+        EXPECT_EQ(GetLineVector(c.line), before);
+        std::uint8_t master = PortIn8(0x21), slave = PortIn8(0xA1);
+        if (c.line < 8) {
+            EXPECT_EQ(master, 0xB0 | (1 << c.line));
+            EXPECT_EQ(slave, 0x05);
+        } else {
+            EXPECT_EQ(master, 0xB0) << "input 2 stays open";
+            EXPECT_EQ(slave, 0x05 | (1 << (c.line - 8)));
+        }
+    }
+}
+
+TEST_F(InterruptHandling, LineTwoLeavesTheCascadeInputAsItWasFound) {
+    for (std::uint8_t found : {std::uint8_t(0xB8), std::uint8_t(0xBC)}) {
+        char masks[32];
+        std::snprintf(masks, sizeof masks, "mask1=0x%02x", found);
+        Boot(masks);
+        InterruptNumber = 2;
+        MasterMaskAtStart = PortIn8(0x21);
+        MaskIrq(2);
+        SavedVector = GetLineVector(2);
+        SetLineVector(2, BoardInterruptHandler);
+        UnmaskIrq(2);
+        RemoveHandler();
+        EXPECT_EQ(PortIn8(0x21), found) << "lines 8..15 work as before the run";
+    }
+}
+
+TEST_F(InterruptHandling, NothingIsTakenWhileInterruptsAreDisabled) {
+    Boot("mask1=0x00 mask2=0x00");
+    InterruptNumber = 5;
+    SavedVector = GetLineVector(5);
+    SetLineVector(5, BoardInterruptHandler);
+    DisableInterrupts();
+    Pulse(5);
+    EXPECT_EQ(BlockReady, 0);
+    EnableInterrupts(); // the held request is taken right after sti
+    EXPECT_EQ(BlockReady, 1);
+    RemoveHandler();
+}
+
+} // namespace
