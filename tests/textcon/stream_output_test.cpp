@@ -19,9 +19,9 @@ TEST(StreamOutput, RewritingTheSameRowsGivesOneBlockPerPass) {
     for (int pass = 1; pass <= 2; ++pass) { // as pollmode's sweeps
         out->LineEnd();
         out->MoveTo(1, 3);
-        Write(*out, "a" + std::to_string(pass));
+        Write(*out, pass == 1 ? "a1" : "a2");
         out->LineEnd();
-        Write(*out, "b" + std::to_string(pass));
+        Write(*out, pass == 1 ? "b1" : "b2");
         out->LineEnd();
         out->LineEnd();
     }
