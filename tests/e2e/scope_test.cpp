@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "tests/support/golden_image.h"
+#include "tests/support/png_read.h"
 #include "run_program.h"
 
 namespace qm70::test {
@@ -55,10 +56,20 @@ TEST(Scope, MissingBoardEndsAfterTheScreenIsBuilt) {
     for (const auto& e : Events(run.trace)) EXPECT_EQ(e.rfind("out", 0), std::string::npos) << e;
 }
 
-TEST(Scope, UnboundKeysDoNothingAndBreakEndsWith255) {
-    ProgramRun run = Scope("esc enter space char:a char:7 pgup f1 f10 ctrl-c break");
+// Ordinary keys, Ctrl+C among them, and unbound extended keys change
+// nothing on the screen; Ctrl-Break ends the scope with 255.
+TEST(Scope, UnboundKeysLeaveTheScreenAsItWasAndBreakEndsWith255) {
+    std::string before = std::string(QM70_GOLDEN_OUT) + "/unbound-before.png";
+    std::string after = std::string(QM70_GOLDEN_OUT) + "/unbound-after.png";
+    ProgramRun run = Scope("shot:" + before + " esc enter space char:a char:7 pgup f1 f10 ctrl-c "
+                           "alt-a shift-tab ctrl-end shot:" + after + " break");
     EXPECT_EQ(run.exit_code, 255);
     EXPECT_EQ(run.Row(1), "^C");
+    golden::IndexedImage a, b;
+    std::string error;
+    ASSERT_TRUE(golden::ReadIndexedPng(before, &a, &error)) << error;
+    ASSERT_TRUE(golden::ReadIndexedPng(after, &b, &error)) << error;
+    EXPECT_EQ(a.indices, b.indices);
 }
 
 // Each mode on the bus: the control value, the counter, and the software
@@ -134,14 +145,20 @@ TEST(Scope, RecordWithoutTriggerGivesUpAndCarriesOn) {
         << "no FIFO count is read for a record that never came";
 }
 
-// The whole screen with a trace, per card, against its reference picture.
-TEST(Scope, GoldenScreenWithATracePerCard) {
+// The whole screen after start-up and with a trace, per card, against the
+// reference pictures.
+TEST(Scope, GoldenScreensPerCard) {
     for (const char* card : {"vga", "ega", "cga", "herc", "1280x1024"}) {
         SCOPED_TRACE(card);
+        std::string start = std::string(QM70_GOLDEN_OUT) + "/start-" + card + ".png";
         std::string shot = std::string(QM70_GOLDEN_OUT) + "/scope-" + card + ".png";
+        std::remove(start.c_str());
         std::remove(shot.c_str());
-        ProgramRun run = Scope("ins shot:" + shot + " alt-x", "noise=0.02 seed=3", card);
+        ProgramRun run =
+            Scope("shot:" + start + " ins shot:" + shot + " alt-x", "noise=0.02 seed=3", card);
         ASSERT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_TRUE(golden::MatchesGoldenFile(start, {QM70_GOLDEN_DIR, QM70_GOLDEN_OUT},
+                                              std::string("start-") + card));
         EXPECT_TRUE(golden::MatchesGoldenFile(shot, {QM70_GOLDEN_DIR, QM70_GOLDEN_OUT},
                                               std::string("scope-") + card));
     }
