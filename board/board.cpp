@@ -69,7 +69,9 @@ std::uint16_t ReadReg(std::uint16_t reg) {
     return PortIn16(DataPort);
 }
 
-bool BoardPresent() { return PortIn16(IdPort) == BoardId; }
+bool BoardPresent() {
+    return PortIn16(IdPort) == BoardId;
+}
 
 void RequireBoard() {
     if (BoardPresent()) return;
@@ -83,7 +85,9 @@ void ResetBoard() {
     PortOut16(ResetPort, 0x0000);
 }
 
-void StopBoard() { WriteReg(0x412, 0); }
+void StopBoard() {
+    WriteReg(0x412, 0);
+}
 
 std::uint16_t ReadPolledSample() {
     PortOut16(FifoPort, 0);
@@ -91,9 +95,13 @@ std::uint16_t ReadPolledSample() {
     return PortIn16(FifoPort);
 }
 
-bool FifoNotEmpty() { return (PortIn16(CommandPort) & FifoNotEmptyMask) != 0; }
+bool FifoNotEmpty() {
+    return (PortIn16(CommandPort) & FifoNotEmptyMask) != 0;
+}
 
-bool FifoThresholdReached() { return (PortIn16(CommandPort) & FifoThresholdMask) != 0; }
+bool FifoThresholdReached() {
+    return (PortIn16(CommandPort) & FifoThresholdMask) != 0;
+}
 
 void FlushFifo() {
     // A FIFO that a running pacer keeps filling never empties; it may take at
@@ -111,11 +119,16 @@ void FlushFifo() {
 
 const char* InputModeText(std::uint8_t mode) {
     switch (mode) {
-    case Normal: return "(Normal) ";
-    case Reverse: return "(Reverse)";
-    case Reference: return "(Reference)";
-    case Ground: return "(Ground)";
-    default: return "(Unknown)";
+    case Normal:
+        return "(Normal) ";
+    case Reverse:
+        return "(Reverse)";
+    case Reference:
+        return "(Reference)";
+    case Ground:
+        return "(Ground)";
+    default:
+        return "(Unknown)";
     }
 }
 
@@ -154,24 +167,37 @@ void ReadRange() {
     RangeCode = ReadReg(0x2D);
     SignedData = true;
     switch (RangeCode) {
-    case 1: VoltsPerCode = 5.0 / 32767.0; break;
-    case 2: VoltsPerCode = 2.5 / 32767.0; break;
+    case 1:
+        VoltsPerCode = 5.0 / 32767.0;
+        break;
+    case 2:
+        VoltsPerCode = 2.5 / 32767.0;
+        break;
     case 3:
         VoltsPerCode = 5.0 / 65535.0;
         SignedData = false;
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
-std::int32_t ToSigned(std::int32_t code) { return code > 32767 ? code - 65536 : code; }
+std::int32_t ToSigned(std::int32_t code) {
+    return code > 32767 ? code - 65536 : code;
+}
 
 Text RangeText(std::uint16_t code, std::uint16_t config) {
     Text text = MakeText("");
     switch (code) {
-    case 1: Append(text, "-5 .. +5  (W4 up W5 up)"); break;
-    case 2: Append(text, "-2.5 .. +2.5 (W4 down W5 up)"); break;
-    case 3: Append(text, "0 .. +5 (W4 down W5 down)"); break;
+    case 1:
+        Append(text, "-5 .. +5  (W4 up W5 up)");
+        break;
+    case 2:
+        Append(text, "-2.5 .. +2.5 (W4 down W5 up)");
+        break;
+    case 3:
+        Append(text, "0 .. +5 (W4 down W5 down)");
+        break;
     default:
         // No jumper setting gives this code: say so rather than guess a range.
         Append(text, "undefined range (code ");
@@ -203,9 +229,13 @@ static void WriteDivider(std::int32_t divider) {
     WriteReg(0x42B, static_cast<std::uint16_t>(bits >> 16));
 }
 
-void SetConversionRate(double rate) { WriteDivider(DividerOf(TimeBase / rate)); }
+void SetConversionRate(double rate) {
+    WriteDivider(DividerOf(TimeBase / rate));
+}
 
-void SetConversionInterval(double interval) { WriteDivider(DividerOf(interval * TimeBase)); }
+void SetConversionInterval(double interval) {
+    WriteDivider(DividerOf(interval * TimeBase));
+}
 
 void StartPaced() {
     std::uint16_t v = ReadReg(0x424);

@@ -10,5 +10,5 @@ struct Text {
 };
 
 Text MakeText(const char* s);
-void Append(Text& text, const char* s);          // cut at 255 characters
-void AppendInt(Text& text, std::int32_t value);  // shortest decimal form
+void Append(Text& text, const char* s);         // cut at 255 characters
+void AppendInt(Text& text, std::int32_t value); // shortest decimal form

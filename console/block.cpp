@@ -49,7 +49,8 @@ void AcquireBlock() {
     WaitForBlock();
     // One burst, no status test between words: the threshold says that at
     // least a whole block is waiting.
-    for (std::uint16_t i = 0; i < BlockWords; ++i) BlockBuffer[i] = PortIn16(FifoPort);
+    for (std::uint16_t i = 0; i < BlockWords; ++i)
+        BlockBuffer[i] = PortIn16(FifoPort);
 }
 
 void ReportBlock() {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-extern std::int32_t ConversionRate; // 1000..570000 once read
+extern std::int32_t ConversionRate;  // 1000..570000 once read
 extern std::uint8_t InterruptNumber; // intmode: 2, 3, 4, 5, 7, 9, 10, 11, 12 or 15 once read
 
 constexpr std::int32_t SlowestRate = 1000;

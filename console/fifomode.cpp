@@ -7,7 +7,9 @@
 #include "platform/runtime/runtime.h"
 #include "platform/textcon/textcon.h"
 
-void ReadCommandLine() { ReadConversionRate(); }
+void ReadCommandLine() {
+    ReadConversionRate();
+}
 
 void WaitForBlock() {
     std::uint64_t start = MachineMicros();
@@ -24,7 +26,8 @@ int main(int argc, char** argv) {
     SetBaseAddress(QM70Base);
     RequireBoard();
     SetSingleChannel(0, Normal);
-    for (int i = 0; i < 4; ++i) ReadPolledSample();
+    for (int i = 0; i < 4; ++i)
+        ReadPolledSample();
     ResetBoard();
     DelayMs(2000);
     ReadBoardConfiguration();

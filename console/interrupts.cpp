@@ -6,8 +6,12 @@
 volatile std::uint8_t BlockReady = 0;
 InterruptHandler SavedVector = nullptr;
 
-void DisableInterrupts() { ClearInterruptFlag(); }
-void EnableInterrupts() { SetInterruptFlag(); }
+void DisableInterrupts() {
+    ClearInterruptFlag();
+}
+void EnableInterrupts() {
+    SetInterruptFlag();
+}
 
 // Every mask change is read-modify-write with interrupts off, so the bits of
 // the other lines stay as they were.
@@ -33,16 +37,22 @@ void UnmaskIrq(std::uint8_t line) {
     EnableInterrupts();
 }
 
-void SendEoi() { PortOut8(0x20, EoiCommand); }
+void SendEoi() {
+    PortOut8(0x20, EoiCommand);
+}
 
 void SendEoiCascaded() {
     PortOut8(0xA0, EoiCommand);
     PortOut8(0x20, EoiCommand);
 }
 
-std::uint8_t LineVector(std::uint8_t line) { return line > 7 ? line + 0x68 : line + 8; }
+std::uint8_t LineVector(std::uint8_t line) {
+    return line > 7 ? line + 0x68 : line + 8;
+}
 
-InterruptHandler GetLineVector(std::uint8_t line) { return GetIntVec(LineVector(line)); }
+InterruptHandler GetLineVector(std::uint8_t line) {
+    return GetIntVec(LineVector(line));
+}
 
 void SetLineVector(std::uint8_t line, InterruptHandler handler) {
     SetIntVec(LineVector(line), handler);

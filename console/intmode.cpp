@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
     SetBaseAddress(QM70Base);
     RequireBoard();
     SetSingleChannel(0, Normal);
-    for (int i = 0; i < 4; ++i) ReadPolledSample();
+    for (int i = 0; i < 4; ++i)
+        ReadPolledSample();
     ReadBoardConfiguration();
     ClrScr();
     WriteStr("QM70 Int ");

@@ -9,7 +9,8 @@ static int HexDigit(char c) {
 
 bool ConvertNumber(const char* text, std::int32_t& value) {
     const char* p = text;
-    while (*p == ' ') ++p;
+    while (*p == ' ')
+        ++p;
     bool negative = false;
     if (*p == '+' || *p == '-') negative = *p++ == '-';
 

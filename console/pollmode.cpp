@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
     WriteLn();
     LastChannel = SingleEnded ? 15 : 7;
     PassCount = SingleEnded ? 1 : 2;
-    while (!KeyPressed()) Sweep();
+    while (!KeyPressed())
+        Sweep();
     Halt(1);
 }

@@ -57,4 +57,6 @@ void ChooseColours() {
     }
 }
 
-void StopGraphics() { CloseGraph(); }
+void StopGraphics() {
+    CloseGraph();
+}

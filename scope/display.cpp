@@ -13,7 +13,9 @@
 static constexpr std::uint16_t DottedGrid = 0x8888; // one pixel on, three off
 static constexpr std::uint16_t Solid = 0xFFFF;
 
-static void WholeScreenViewPort() { SetViewPort(0, 0, GetMaxX(), GetMaxY(), true); }
+static void WholeScreenViewPort() {
+    SetViewPort(0, 0, GetMaxX(), GetMaxY(), true);
+}
 
 static void DisplayViewPort() {
     const PanelRect& b = DataDisplay.Body;
@@ -55,8 +57,8 @@ void DrawGraticule() {
 }
 
 double PixelsPerCode(std::int16_t height) {
-    double a = height / 8.0;              // pixels per division
-    double b = VoltsPerCode * 1000000.0;  // microvolts per code
+    double a = height / 8.0;             // pixels per division
+    double b = VoltsPerCode * 1000000.0; // microvolts per code
     return (a * b) / VoltsPerDivTable[ScopeSettings.VoltsPerDivIndex];
 }
 
@@ -75,9 +77,8 @@ void PlotTrace() {
     SetColor(TraceColour);
     SetLineStyle(USERBIT_LINE, Solid, NORM_WIDTH);
     DisplayViewPort();
-    std::int16_t start =
-        static_cast<std::int16_t>(ScopeSettings.HorzOffset * SamplesPerDivision +
-                                  ScopeSettings.HorzFineOffset);
+    std::int16_t start = static_cast<std::int16_t>(ScopeSettings.HorzOffset * SamplesPerDivision +
+                                                   ScopeSettings.HorzFineOffset);
     std::int32_t centre = RoundPixel(h / 2.0 - ScopeSettings.VertOffset * (h / 8.0));
     double xstep = w / 400.0;
     double k = PixelsPerCode(h);

@@ -27,18 +27,41 @@ void KeyboardLoop() {
         if (c != 0) continue; // ordinary keys are dropped
         c = ReadKey();
         switch (c) {
-        case KeyUp: SelectPrevious(); break;
-        case KeyDown: SelectNext(); break;
-        case KeyLeft: AdjustControl(SmallDecrease); break;
-        case KeyRight: AdjustControl(SmallIncrease); break;
-        case KeyEnd: AdjustControl(LargeDecrease); break;
-        case KeyPgDn: AdjustControl(LargeIncrease); break;
-        case KeyHome: ZeroOffsets(); break;
-        case KeyCtrlHome: RestoreDefaults(); break;
-        case KeyIns: AcquireAndPlot(); break;
-        case KeyDel: DrawGraticule(); break;
-        case KeyAltX: done = true; break;
-        default: break;
+        case KeyUp:
+            SelectPrevious();
+            break;
+        case KeyDown:
+            SelectNext();
+            break;
+        case KeyLeft:
+            AdjustControl(SmallDecrease);
+            break;
+        case KeyRight:
+            AdjustControl(SmallIncrease);
+            break;
+        case KeyEnd:
+            AdjustControl(LargeDecrease);
+            break;
+        case KeyPgDn:
+            AdjustControl(LargeIncrease);
+            break;
+        case KeyHome:
+            ZeroOffsets();
+            break;
+        case KeyCtrlHome:
+            RestoreDefaults();
+            break;
+        case KeyIns:
+            AcquireAndPlot();
+            break;
+        case KeyDel:
+            DrawGraticule();
+            break;
+        case KeyAltX:
+            done = true;
+            break;
+        default:
+            break;
         }
     } while (!done);
 }

@@ -56,9 +56,13 @@ void MarkControl(Panel control, std::uint16_t colour) {
     DrawArrow(control.Body.X - 1, control.Body.Y, colour);
 }
 
-void ShowSelection(Panel control) { MarkControl(control, ArrowColour); }
+void ShowSelection(Panel control) {
+    MarkControl(control, ArrowColour);
+}
 
-void HideSelection(Panel control) { MarkControl(control, BackgroundColour); }
+void HideSelection(Panel control) {
+    MarkControl(control, BackgroundColour);
+}
 
 void SelectPrevious() {
     HideSelection(ControlButtons[SelectedControl]);

@@ -43,7 +43,9 @@ void CentredText(PanelRect rect, const char* text) {
     OutTextXY(centre.X, centre.Y + 1, text);
 }
 
-void ClearPanel(Panel panel, std::uint16_t colour) { FillInside(panel.Body, SOLID_FILL, colour); }
+void ClearPanel(Panel panel, std::uint16_t colour) {
+    FillInside(panel.Body, SOLID_FILL, colour);
+}
 
 void ShowMessage(Panel panel, const char* text) {
     FillInside(panel.Body, SOLID_FILL, MessageBackColour);

@@ -24,8 +24,8 @@ void SetUpBoard() {
 std::uint64_t RecordWaitLimitUs(std::int32_t samples) {
     // Far above the record's own duration: three times it, and two seconds
     // for a trigger to come.
-    std::uint64_t intervalUs = std::uint64_t(TimePerDivTable[ScopeSettings.TimePerDivIndex]) /
-                               SamplesPerDivision;
+    std::uint64_t intervalUs =
+        std::uint64_t(TimePerDivTable[ScopeSettings.TimePerDivIndex]) / SamplesPerDivision;
     return 3 * std::uint64_t(samples) * intervalUs + 2000000u;
 }
 
@@ -64,7 +64,8 @@ bool AcquireRecord() {
     AppendInt(message, count);
     ShowMessage(MessagesPanel, message.c_str());
     // Back to back, no status test and no drawing in between.
-    for (std::int32_t i = 1; i <= n; ++i) SampleBuffer[i] = PortIn16(FifoPort);
+    for (std::int32_t i = 1; i <= n; ++i)
+        SampleBuffer[i] = PortIn16(FifoPort);
     return true;
 }
 

@@ -8,9 +8,9 @@
 ScopeSettingsRecord ScopeSettings;
 
 const char* const ModeNames[4] = {"Manual", "Single", "Auto", "Normal"};
-const std::int32_t VoltsPerDivTable[13] = {0,     200,    500,    1000,   2000,   5000,   10000,
+const std::int32_t VoltsPerDivTable[13] = {0,     200,   500,    1000,   2000,   5000,   10000,
                                            20000, 50000, 100000, 200000, 500000, 1000000};
-const std::int32_t TimePerDivTable[12] = {0,     500,    1000,   2000,   5000,  10000,
+const std::int32_t TimePerDivTable[12] = {0,     500,   1000,   2000,   5000,   10000,
                                           20000, 50000, 100000, 200000, 500000, 1000000};
 const std::int16_t RecordLengthTable[7] = {0, 400, 1000, 2000, 4000, 10000, 20000};
 
@@ -22,17 +22,26 @@ static constexpr int HorzOffsetButton = 5;
 static constexpr int RecordLengthButton = 6;
 static constexpr int ChannelButton = 7;
 
-static bool Decreases(StepCode code) { return code == LargeDecrease || code == SmallDecrease; }
-static bool Increases(StepCode code) { return code == LargeIncrease || code == SmallIncrease; }
+static bool Decreases(StepCode code) {
+    return code == LargeDecrease || code == SmallDecrease;
+}
+static bool Increases(StepCode code) {
+    return code == LargeIncrease || code == SmallIncrease;
+}
 
 // The step of a setting whose small step is 1 and large step is `large`.
 static std::int16_t StepOf(StepCode code, std::int16_t large) {
     switch (code) {
-    case LargeDecrease: return static_cast<std::int16_t>(-large);
-    case SmallDecrease: return -1;
-    case LargeIncrease: return large;
-    case SmallIncrease: return 1;
-    default: return 0;
+    case LargeDecrease:
+        return static_cast<std::int16_t>(-large);
+    case SmallDecrease:
+        return -1;
+    case LargeIncrease:
+        return large;
+    case SmallIncrease:
+        return 1;
+    default:
+        return 0;
     }
 }
 
@@ -150,8 +159,7 @@ void HorzOffsetControl(StepCode code) {
 void RecordLengthControl(StepCode code) {
     StepIndex(ScopeSettings.RecordLengthIndex, 6, code);
     ShowMessage(ControlButtons[RecordLengthButton],
-                NumberWithUnit(RecordLengthTable[ScopeSettings.RecordLengthIndex] / 400,
-                               " Scrn(s)")
+                NumberWithUnit(RecordLengthTable[ScopeSettings.RecordLengthIndex] / 400, " Scrn(s)")
                     .c_str());
     ScopeSettings.HorzOffset = 0;
     HorzOffsetControl(ShowOnly);
@@ -164,14 +172,29 @@ void ChannelControl(StepCode code) {
 
 void AdjustControl(StepCode code) {
     switch (SelectedControl) {
-    case 0: ModeControl(code); break;
-    case 1: VoltsPerDivControl(code); break;
-    case 2: TimePerDivControl(code); break;
-    case 4: VertOffsetControl(code); break;
-    case 5: HorzOffsetControl(code); break;
-    case 6: RecordLengthControl(code); break;
-    case 7: ChannelControl(code); break;
-    default: break; // TRIG owns no setting
+    case 0:
+        ModeControl(code);
+        break;
+    case 1:
+        VoltsPerDivControl(code);
+        break;
+    case 2:
+        TimePerDivControl(code);
+        break;
+    case 4:
+        VertOffsetControl(code);
+        break;
+    case 5:
+        HorzOffsetControl(code);
+        break;
+    case 6:
+        RecordLengthControl(code);
+        break;
+    case 7:
+        ChannelControl(code);
+        break;
+    default:
+        break; // TRIG owns no setting
     }
 }
 

@@ -8,14 +8,14 @@
 #include "board/text.h"
 
 struct ScopeSettingsRecord {
-    std::uint8_t Mode;                // 0..3, index into ModeNames
-    std::int16_t VoltsPerDivIndex;    // 1..12
-    std::int16_t TimePerDivIndex;     // 1..11
-    std::int16_t VertOffset;          // -L..L divisions, positive moves the trace up
-    std::int16_t HorzOffset;          // 0..M divisions into the record
-    std::int16_t HorzFineOffset;      // further samples into the record; stays 0
-    std::int16_t RecordLengthIndex;   // 1..6
-    std::int16_t Channel;             // 0..7, shown only
+    std::uint8_t Mode;              // 0..3, index into ModeNames
+    std::int16_t VoltsPerDivIndex;  // 1..12
+    std::int16_t TimePerDivIndex;   // 1..11
+    std::int16_t VertOffset;        // -L..L divisions, positive moves the trace up
+    std::int16_t HorzOffset;        // 0..M divisions into the record
+    std::int16_t HorzFineOffset;    // further samples into the record; stays 0
+    std::int16_t RecordLengthIndex; // 1..6
+    std::int16_t Channel;           // 0..7, shown only
 };
 
 extern ScopeSettingsRecord ScopeSettings;

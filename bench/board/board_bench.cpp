@@ -36,26 +36,30 @@ void UseMachine() {
 
 void BM_PlainFunctionCall(benchmark::State& state) {
     std::uint16_t x = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(x = PlainCall(x));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(x = PlainCall(x));
 }
 BENCHMARK(BM_PlainFunctionCall);
 
 void BM_WriteReg(benchmark::State& state) {
     UseMachine();
-    for (auto _ : state) WriteReg(0x27, 16000);
+    for (auto _ : state)
+        WriteReg(0x27, 16000);
 }
 BENCHMARK(BM_WriteReg);
 
 void BM_ReadReg(benchmark::State& state) {
     UseMachine();
-    for (auto _ : state) benchmark::DoNotOptimize(ReadReg(0x2D));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadReg(0x2D));
 }
 BENCHMARK(BM_ReadReg);
 
 void BM_ReadPolledSample(benchmark::State& state) {
     UseMachine();
     SetSingleChannel(0, Normal);
-    for (auto _ : state) benchmark::DoNotOptimize(ReadPolledSample());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadPolledSample());
 }
 BENCHMARK(BM_ReadPolledSample);
 

@@ -22,13 +22,25 @@ BusBackend& EmptyBus() {
     return bus;
 }
 
-void SetBusBackend(BusBackend* backend) { g_bus = backend; }
+void SetBusBackend(BusBackend* backend) {
+    g_bus = backend;
+}
 
-BusBackend& CurrentBus() { return g_bus ? *g_bus : EmptyBus(); }
+BusBackend& CurrentBus() {
+    return g_bus ? *g_bus : EmptyBus();
+}
 
 } // namespace qm70
 
-std::uint16_t PortIn16(std::uint16_t port) { return qm70::CurrentBus().In16(port); }
-void PortOut16(std::uint16_t port, std::uint16_t value) { qm70::CurrentBus().Out16(port, value); }
-std::uint8_t PortIn8(std::uint16_t port) { return qm70::CurrentBus().In8(port); }
-void PortOut8(std::uint16_t port, std::uint8_t value) { qm70::CurrentBus().Out8(port, value); }
+std::uint16_t PortIn16(std::uint16_t port) {
+    return qm70::CurrentBus().In16(port);
+}
+void PortOut16(std::uint16_t port, std::uint16_t value) {
+    qm70::CurrentBus().Out16(port, value);
+}
+std::uint8_t PortIn8(std::uint16_t port) {
+    return qm70::CurrentBus().In8(port);
+}
+void PortOut8(std::uint16_t port, std::uint8_t value) {
+    qm70::CurrentBus().Out8(port, value);
+}

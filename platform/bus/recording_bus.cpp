@@ -56,7 +56,8 @@ std::string RecordingBus::Dump() const {
     for (std::size_t i = 0; i < log_.size();) {
         std::size_t j = i + 1;
         if (!log_[i].out)
-            while (j < log_.size() && log_[j] == log_[i]) ++j;
+            while (j < log_.size() && log_[j] == log_[i])
+                ++j;
         out += ToString(log_[i]);
         if (j - i > 1) out += " x" + std::to_string(j - i);
         out += '\n';

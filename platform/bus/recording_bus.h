@@ -13,8 +13,8 @@
 namespace qm70 {
 
 struct BusAccess {
-    bool out;        // true: OUT, false: IN
-    int width;       // 8 or 16
+    bool out;  // true: OUT, false: IN
+    int width; // 8 or 16
     std::uint16_t port;
     std::uint16_t value;
     bool operator==(const BusAccess&) const = default;

@@ -19,7 +19,9 @@ constexpr std::int64_t kSpinBelowNs = 200'000;
 
 RealClock::RealClock(double speed) : speed_(speed > 0 ? speed : 1.0), start_real_ns_(RealNs()) {}
 
-SimNs RealClock::Now() { return static_cast<SimNs>(double(RealNs() - start_real_ns_) * speed_); }
+SimNs RealClock::Now() {
+    return static_cast<SimNs>(double(RealNs() - start_real_ns_) * speed_);
+}
 
 void RealClock::WaitUntil(SimNs t) {
     for (;;) {
@@ -31,7 +33,9 @@ void RealClock::WaitUntil(SimNs t) {
     }
 }
 
-SimNs SteppedClock::Now() { return std::atomic_ref<std::int64_t>(now_).load(); }
+SimNs SteppedClock::Now() {
+    return std::atomic_ref<std::int64_t>(now_).load();
+}
 
 void SteppedClock::WaitUntil(SimNs t) {
     std::atomic_ref<std::int64_t> now(now_);
@@ -40,7 +44,9 @@ void SteppedClock::WaitUntil(SimNs t) {
     }
 }
 
-void SteppedClock::BusCycle() { std::atomic_ref<std::int64_t>(now_).fetch_add(bus_cycle_ns_); }
+void SteppedClock::BusCycle() {
+    std::atomic_ref<std::int64_t>(now_).fetch_add(bus_cycle_ns_);
+}
 
 namespace {
 RealClock& DefaultClock() {
@@ -55,6 +61,8 @@ Clock& MachineClock() {
     return c ? *c : DefaultClock();
 }
 
-void SetMachineClock(Clock* clock) { g_clock.store(clock, std::memory_order_release); }
+void SetMachineClock(Clock* clock) {
+    g_clock.store(clock, std::memory_order_release);
+}
 
 } // namespace qm70

@@ -17,7 +17,9 @@ std::atomic<void (*)()> g_handlers[static_cast<unsigned>(Event::kCount)];
 pthread_t g_main;
 std::atomic<bool> g_main_set{false};
 
-bool OnMainFlow() { return g_main_set.load() && pthread_equal(pthread_self(), g_main); }
+bool OnMainFlow() {
+    return g_main_set.load() && pthread_equal(pthread_self(), g_main);
+}
 
 void TakeEvents() {
     if (t_taking) return; // the running loop below picks up what arrives meanwhile

@@ -45,7 +45,8 @@ std::atomic<InterruptHandler> g_vectors[256];
 
 struct VectorTableAtBoot {
     VectorTableAtBoot() {
-        for (std::size_t v = 0; v < 256; ++v) g_vectors[v].store(kMachineHandlers[v]);
+        for (std::size_t v = 0; v < 256; ++v)
+            g_vectors[v].store(kMachineHandlers[v]);
     }
 } g_boot;
 
@@ -79,9 +80,13 @@ void ConnectInterruptController(InterruptController* controller) {
     SetEventHandler(Event::kInterrupt, TakeInterrupts);
 }
 
-void RaiseIntr() { Post(Event::kInterrupt); }
+void RaiseIntr() {
+    Post(Event::kInterrupt);
+}
 
-bool InterruptFlag() { return g_interrupt_flag.load(); }
+bool InterruptFlag() {
+    return g_interrupt_flag.load();
+}
 
 } // namespace qm70::cpu
 

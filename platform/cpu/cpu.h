@@ -9,7 +9,7 @@
 // the PC). The vectors start out holding the machine's own handlers.
 using InterruptHandler = void (*)();
 
-void ClearInterruptFlag(); // cli
-void SetInterruptFlag();   // sti: a request held meanwhile is taken at once
-InterruptHandler GetIntVec(std::uint8_t vector);              // DOS function 35h
+void ClearInterruptFlag();                       // cli
+void SetInterruptFlag();                         // sti: a request held meanwhile is taken at once
+InterruptHandler GetIntVec(std::uint8_t vector); // DOS function 35h
 void SetIntVec(std::uint8_t vector, InterruptHandler handler); // DOS function 25h

@@ -66,7 +66,8 @@ void StartBus() {
     const char* bus = std::getenv("QM70_BUS");
     std::string which = bus && *bus ? bus : "sim";
     if (which == "ioport")
-        RefuseSetting("QM70_BUS=ioport: real ports are not supported by this build; use QM70_BUS=sim");
+        RefuseSetting(
+            "QM70_BUS=ioport: real ports are not supported by this build; use QM70_BUS=sim");
     if (which != "sim") RefuseSetting("QM70_BUS: unknown bus '" + which + "' (sim or ioport)");
     std::string error;
     g_machine = sim::CreateMachine(std::getenv("QM70_SIM"), &error);
@@ -78,13 +79,17 @@ void StartBus() {
 
 } // namespace
 
-const char* ProgramName() { return g_name; }
+const char* ProgramName() {
+    return g_name;
+}
 
 void AtHalt(void (*restore)()) {
     if (g_halt_hook_count < kMaxHaltHooks) g_halt_hooks[g_halt_hook_count++] = restore;
 }
 
-void SetIdleHook(void (*hook)()) { g_idle_hook = hook; }
+void SetIdleHook(void (*hook)()) {
+    g_idle_hook = hook;
+}
 
 void Idle() {
     if (g_idle_hook) g_idle_hook();
@@ -118,7 +123,9 @@ void StartProgram(const char* name, int argc, char** argv) {
     sigaction(SIGHUP, &sa, nullptr);
 }
 
-int ParamCount() { return runtime::g_argc > 0 ? runtime::g_argc - 1 : 0; }
+int ParamCount() {
+    return runtime::g_argc > 0 ? runtime::g_argc - 1 : 0;
+}
 
 const char* ParamStr(int index) {
     if (index < 1 || index > ParamCount()) return "";
@@ -131,12 +138,15 @@ void Halt(int code) {
     std::snprintf(text, sizeof text, "exit %d", code);
     trace::Event(text);
     trace::Flush();
-    for (int i = runtime::g_halt_hook_count - 1; i >= 0; --i) runtime::g_halt_hooks[i]();
+    for (int i = runtime::g_halt_hook_count - 1; i >= 0; --i)
+        runtime::g_halt_hooks[i]();
     std::fflush(stdout);
     _exit(code);
 }
 
-void SetExitProc(void (*proc)()) { runtime::g_exit_proc = proc; }
+void SetExitProc(void (*proc)()) {
+    runtime::g_exit_proc = proc;
+}
 
 void RunExitProc() {
     if (runtime::g_exit_proc_done.exchange(true)) return;

@@ -57,7 +57,9 @@ bool Open(const char* path, std::string* error) {
     return true;
 }
 
-bool Enabled() { return g_file != nullptr; }
+bool Enabled() {
+    return g_file != nullptr;
+}
 
 void Port(bool out, int width, std::uint16_t port, std::uint16_t value) {
     if (!g_file) return;

@@ -9,7 +9,8 @@ TEST(ToSigned, TwoComplementReading) {
     struct {
         std::int32_t raw, value;
     } cases[] = {{0, 0}, {32767, 32767}, {32768, -32768}, {65535, -1}, {1, 1}};
-    for (const auto& c : cases) EXPECT_EQ(ToSigned(c.raw), c.value) << c.raw;
+    for (const auto& c : cases)
+        EXPECT_EQ(ToSigned(c.raw), c.value) << c.raw;
 }
 
 TEST(RangeText, RangeThenConfiguration) {
@@ -24,7 +25,8 @@ TEST(RangeText, RangeThenConfiguration) {
         {7, 0, "undefined range (code 7) Differential"},
         {0xFFFF, 0xFFFF, "undefined range (code 65535) Single ended"},
     };
-    for (const auto& c : cases) EXPECT_STREQ(RangeText(c.code, c.config).c_str(), c.text);
+    for (const auto& c : cases)
+        EXPECT_STREQ(RangeText(c.code, c.config).c_str(), c.text);
 }
 
 std::string Volts(double v) {
@@ -41,7 +43,9 @@ TEST_F(ReadRangeTest, CodeGivesScaleAndSign) {
         double volts_per_code;
         bool signed_data;
     } cases[] = {
-        {1, 5.0 / 32767, true}, {2, 2.5 / 32767, true}, {3, 5.0 / 65535, false},
+        {1, 5.0 / 32767, true},
+        {2, 2.5 / 32767, true},
+        {3, 5.0 / 65535, false},
     };
     for (const auto& c : cases) {
         VoltsPerCode = 0;

@@ -13,7 +13,8 @@
 namespace qm70::test {
 
 inline std::vector<BusAccess> W(std::uint16_t reg, std::uint16_t value) {
-    return {{true, 16, 0x224, value}, {true, 16, 0x222, std::uint16_t(reg | 0x8000)},
+    return {{true, 16, 0x224, value},
+            {true, 16, 0x222, std::uint16_t(reg | 0x8000)},
             {false, 16, 0x222, 0}};
 }
 
@@ -23,13 +24,15 @@ inline std::vector<BusAccess> R(std::uint16_t reg, std::uint16_t value) {
 
 inline std::vector<BusAccess> Seq(std::initializer_list<std::vector<BusAccess>> parts) {
     std::vector<BusAccess> all;
-    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    for (const auto& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
     return all;
 }
 
 inline std::string Text(const std::vector<BusAccess>& accesses) {
     std::string out;
-    for (const auto& a : accesses) out += ToString(a) + "\n";
+    for (const auto& a : accesses)
+        out += ToString(a) + "\n";
     return out;
 }
 

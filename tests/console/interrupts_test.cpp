@@ -50,8 +50,8 @@ TEST_F(InterruptHandling, InstallTakeAndRemoveRestoresTheVectorAndMasks) {
         std::uint8_t line;
         std::uint8_t master_after, slave_after;
     } cases[] = {
-        {5, 0xB8, 0x8D}, {7, 0xB8, 0x8D}, {3, 0xB8, 0x8D}, {10, 0xB8, 0x8D}, {15, 0xB8, 0x8D},
-        {11, 0xB8, 0x8D},
+        {5, 0xB8, 0x8D},  {7, 0xB8, 0x8D},  {3, 0xB8, 0x8D},
+        {10, 0xB8, 0x8D}, {15, 0xB8, 0x8D}, {11, 0xB8, 0x8D},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.line));

@@ -15,7 +15,8 @@ struct Refused {
 
 std::string Describe(const Refused& c) {
     std::string s = c.program;
-    for (const auto& a : c.args) s += " '" + a + "'";
+    for (const auto& a : c.args)
+        s += " '" + a + "'";
     return s;
 }
 

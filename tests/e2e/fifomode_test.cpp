@@ -8,7 +8,7 @@ namespace qm70::test {
 namespace {
 
 ProgramRun RunWith(const char* path, const std::string& sim, std::vector<std::string> args = {},
-               const std::string& keys = "wait:1 char:x") {
+                   const std::string& keys = "wait:1 char:x") {
     ProgramOptions o;
     o.args = std::move(args);
     o.env["QM70_SIM"] = "clock=stepped noise=0 " + sim;
@@ -29,11 +29,11 @@ std::size_t Find(const std::vector<std::string>& events, const std::string& what
 
 TEST(Fifomode, SixteenChannelsOfDcInputs) {
     std::string sim = "range=1 inputs=single";
-    for (int ch = 0; ch < 16; ++ch) sim += " ch" + std::to_string(ch) + "=dc:" + (ch % 2 ? "-2" : "1");
+    for (int ch = 0; ch < 16; ++ch)
+        sim += " ch" + std::to_string(ch) + "=dc:" + (ch % 2 ? "-2" : "1");
     ProgramRun run = RunWith(FIFOMODE_PATH, sim);
     ASSERT_EQ(run.exit_code, 1) << run.out << run.err;
-    EXPECT_EQ(run.Row(1),
-              "QM70 Int mode: -5 .. +5  (W4 up W5 up) Single ended signed Rate = 5000");
+    EXPECT_EQ(run.Row(1), "QM70 Int mode: -5 .. +5  (W4 up W5 up) Single ended signed Rate = 5000");
     EXPECT_EQ(run.Row(2), "");
     for (int ch = 0; ch < 16; ++ch)
         EXPECT_EQ(run.Row(3 + ch),
@@ -42,9 +42,10 @@ TEST(Fifomode, SixteenChannelsOfDcInputs) {
 }
 
 TEST(Fifomode, EightDifferentialChannelsUnsignedRange) {
-    ProgramRun run =
-        RunWith(FIFOMODE_PATH, "range=3 inputs=differential ch0=dc:5 ch1=dc:1 ch2=dc:-1 ch3=dc:3.3 "
-                           "ch4=dc:5 ch5=dc:5 ch6=dc:5 ch7=dc:1", {"20000"});
+    ProgramRun run = RunWith(FIFOMODE_PATH,
+                             "range=3 inputs=differential ch0=dc:5 ch1=dc:1 ch2=dc:-1 ch3=dc:3.3 "
+                             "ch4=dc:5 ch5=dc:5 ch6=dc:5 ch7=dc:1",
+                             {"20000"});
     ASSERT_EQ(run.exit_code, 1) << run.out << run.err;
     EXPECT_EQ(run.Row(1),
               "QM70 Int mode: 0 .. +5 (W4 down W5 down) Differential unsigned Rate = 20000");
@@ -60,7 +61,8 @@ TEST(Fifomode, EightDifferentialChannelsUnsignedRange) {
 // Start-up on the bus: four discarded polled samples, reset, two seconds of
 // settling, stop, flush, pacer off, thresholds, scan list, divider, pacer on.
 TEST(Fifomode, StartUpOrderAndBackToBackBlockReads) {
-    ProgramRun run = RunWith(FIFOMODE_PATH, "range=1 inputs=differential", {"5000"}, "wait:2 char:x");
+    ProgramRun run =
+        RunWith(FIFOMODE_PATH, "range=1 inputs=differential", {"5000"}, "wait:2 char:x");
     ASSERT_EQ(run.exit_code, 1) << run.out << run.err;
     auto events = Events(run.trace);
     auto lines = run.TraceLines();
@@ -95,7 +97,8 @@ TEST(Fifomode, StartUpOrderAndBackToBackBlockReads) {
     // After the flag is seen, 16000 FIFO reads follow with nothing in between.
     std::size_t blocks = 0;
     for (std::size_t i = start; i + 1 < events.size(); ++i) {
-        if (events[i].rfind("in16 0x0222 0x2", 0) != 0 && events[i].rfind("in16 0x0222 0x6", 0) != 0)
+        if (events[i].rfind("in16 0x0222 0x2", 0) != 0 &&
+            events[i].rfind("in16 0x0222 0x6", 0) != 0)
             continue;
         std::size_t words = 0, j = i + 1;
         for (; j < events.size() && events[j].rfind("in16 0x0220 ", 0) == 0; ++j) {
@@ -138,7 +141,8 @@ TEST(Fifomode, OverrunEndsThroughFatalErrorWithTheBoardStoppedFirst) {
     ProgramRun run = RunProgram(FIFOMODE_PATH, o);
     EXPECT_EQ(run.exit_code, 2) << run.out << run.err;
     bool found = false;
-    for (const auto& r : run.rows) found |= r == "FIFO full before I got there...";
+    for (const auto& r : run.rows)
+        found |= r == "FIFO full before I got there...";
     EXPECT_TRUE(found) << run.out;
     auto events = Events(run.trace);
     std::size_t bell = Find(events, "bell");

@@ -69,8 +69,8 @@ TEST(Intmode, ControllersAndVectorPerLine) {
     for (const auto& c : cases) {
         SCOPED_TRACE("line " + std::to_string(c.line));
         // Every line starts unmasked, so each mask write shows exactly one bit.
-        ProgramRun run = Intmode("mask1=0x00 mask2=0x00 inputs=differential",
-                                 {"5000", std::to_string(c.line)});
+        ProgramRun run =
+            Intmode("mask1=0x00 mask2=0x00 inputs=differential", {"5000", std::to_string(c.line)});
         ASSERT_EQ(run.exit_code, 1) << run.out << run.err;
         auto events = Events(run.trace);
         std::size_t get = Find(events, std::string("getvect ") + c.vector);
@@ -84,7 +84,8 @@ TEST(Intmode, ControllersAndVectorPerLine) {
         EXPECT_LT(get, set);
         EXPECT_LT(set, irq);
         EXPECT_LT(irq, restore);
-        for (std::size_t i = 0; i < c.eoi.size(); ++i) EXPECT_EQ(events[irq + 1 + i], c.eoi[i]);
+        for (std::size_t i = 0; i < c.eoi.size(); ++i)
+            EXPECT_EQ(events[irq + 1 + i], c.eoi[i]);
         // The mask write just before the vector read sets the line's bit.
         std::string mask_prefix = std::string("out8 ") + c.mask_port + " 0x";
         int before_get = -1;

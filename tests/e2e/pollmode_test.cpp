@@ -37,7 +37,8 @@ TEST(Pollmode, SingleEndedScreenRowByRow) {
     for (int ch = 7; ch <= 14; ++ch)
         EXPECT_EQ(run.Row(3 + ch), Line("(Normal) ", ch, " 6553", "0.99994", "0.00000"));
     EXPECT_EQ(run.Row(18), Line("(Normal) ", 15, "-13107", "-2.00003", "0.00000"));
-    for (int row = 19; row <= 25; ++row) EXPECT_EQ(run.Row(row), "") << row;
+    for (int row = 19; row <= 25; ++row)
+        EXPECT_EQ(run.Row(row), "") << row;
     EXPECT_EQ(run.rows.size(), 25u);
 }
 
@@ -67,8 +68,7 @@ TEST(Pollmode, DifferentialMeasuresNormalThenReverse) {
 TEST(Pollmode, UnsignedRangeAtFullScale) {
     ProgramRun run = Pollmode("range=3 inputs=single ch0=dc:5 ch1=dc:1 ch2=dc:-1 ch3=dc:3.3");
     ASSERT_EQ(run.exit_code, 1) << run.out << run.err;
-    EXPECT_EQ(run.Row(1),
-              "QM70 polled mode: 0 .. +5 (W4 down W5 down) Single ended unsigned data");
+    EXPECT_EQ(run.Row(1), "QM70 polled mode: 0 .. +5 (W4 down W5 down) Single ended unsigned data");
     EXPECT_EQ(run.Row(3), Line("(Normal) ", 0, "65535", "5.00000", "0.00000"));
     EXPECT_EQ(run.Row(4), Line("(Normal) ", 1, "13107", "1.00000", "0.00000"));
     EXPECT_EQ(run.Row(5), Line("(Normal) ", 2, "    0", "0.00000", "0.00000"));
@@ -84,8 +84,7 @@ TEST(Pollmode, UndefinedRangeCodePrintsEveryVoltageAsPlainZero) {
     EXPECT_EQ(run.Row(4), Line("(Normal) ", 1, " 6553", "0.00000", "0.00000"));
     for (int row = 3; row <= 18; ++row) {
         EXPECT_EQ(run.Row(row).find("-0.0"), std::string::npos) << run.Row(row);
-        EXPECT_NE(run.Row(row).find("  0.00000  PP AC 0.00000"), std::string::npos)
-            << run.Row(row);
+        EXPECT_NE(run.Row(row).find("  0.00000  PP AC 0.00000"), std::string::npos) << run.Row(row);
     }
 }
 

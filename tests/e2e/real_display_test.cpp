@@ -50,11 +50,11 @@ TEST(RealWindow, ScopeWindowKeysAndFarewell) {
     fs::path dir = fs::path(::testing::TempDir()) / ("scope-window-" + std::to_string(getpid()));
     fs::create_directories(dir);
     fs::path before = dir / "before.png", after = dir / "after.png";
-    std::string command =
-        "env QM70_DISPLAY=window QM70_GRAPHICS=vga QM70_SIM=clock=stepped " +
-        std::string(QM70_XVFB_DRIVE) + " --stdout " + (dir / "stdout").string() + " --stderr " +
-        (dir / "stderr").string() + " --window '^scope' --shot " + before.string() +
-        " --keys 'Down Down' --shot " + after.string() + " --keys alt+x -- " + SCOPE_PATH;
+    std::string command = "env QM70_DISPLAY=window QM70_GRAPHICS=vga QM70_SIM=clock=stepped " +
+                          std::string(QM70_XVFB_DRIVE) + " --stdout " + (dir / "stdout").string() +
+                          " --stderr " + (dir / "stderr").string() + " --window '^scope' --shot " +
+                          before.string() + " --keys 'Down Down' --shot " + after.string() +
+                          " --keys alt+x -- " + SCOPE_PATH;
     int status = std::system(command.c_str());
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (code == 77) GTEST_SKIP() << "no Xvfb, xdotool or ImageMagick here";
@@ -69,7 +69,9 @@ TEST(RealWindow, ScopeWindowKeysAndFarewell) {
     const int s = a.width / 640;
     const graph::Rgb white{0xFF, 0xFF, 0xFF}, grey{0x55, 0x55, 0x55};
     // The arrow's tip one pixel left of the control's value box: MODE, then T/DIV.
-    auto tip = [&](const golden::RgbImage& img, int y) { return img.At(43 * s + s / 2, y * s + s / 2); };
+    auto tip = [&](const golden::RgbImage& img, int y) {
+        return img.At(43 * s + s / 2, y * s + s / 2);
+    };
     EXPECT_EQ(tip(a, 52), white);
     EXPECT_EQ(tip(a, 136), grey);
     EXPECT_EQ(tip(b, 52), grey);

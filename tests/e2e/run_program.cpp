@@ -18,7 +18,8 @@ namespace {
 std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 
@@ -45,7 +46,9 @@ std::string ProgramRun::Row(int row) const {
     return row >= 1 && row <= int(rows.size()) ? rows[row - 1] : "";
 }
 
-std::vector<std::string> ProgramRun::TraceLines() const { return SplitLines(trace); }
+std::vector<std::string> ProgramRun::TraceLines() const {
+    return SplitLines(trace);
+}
 
 std::vector<std::string> Events(const std::string& trace) {
     std::vector<std::string> events;
@@ -90,17 +93,21 @@ ProgramRun RunProgram(const std::string& path, const ProgramOptions& options) {
     if (options.console_screen) env["QM70_CONSOLE"] = "screen";
     if (options.with_trace) env["QM70_TRACE"] = trace_path;
     env["QM70_DISPLAY"] = "headless";
-    for (const auto& [k, v] : options.env) env[k] = v;
+    for (const auto& [k, v] : options.env)
+        env[k] = v;
 
     std::vector<std::string> env_strings;
-    for (const auto& [k, v] : env) env_strings.push_back(k + "=" + v);
+    for (const auto& [k, v] : env)
+        env_strings.push_back(k + "=" + v);
     std::vector<char*> envp;
-    for (auto& s : env_strings) envp.push_back(s.data());
+    for (auto& s : env_strings)
+        envp.push_back(s.data());
     envp.push_back(nullptr);
     std::vector<std::string> argv_strings{path};
     argv_strings.insert(argv_strings.end(), options.args.begin(), options.args.end());
     std::vector<char*> argv;
-    for (auto& s : argv_strings) argv.push_back(s.data());
+    for (auto& s : argv_strings)
+        argv.push_back(s.data());
     argv.push_back(nullptr);
 
     int out_pipe[2], err_pipe[2];
@@ -125,7 +132,8 @@ ProgramRun RunProgram(const std::string& path, const ProgramOptions& options) {
     int waited_ms = 0;
     bool signalled = false;
     while (open_fds > 0) {
-        if (options.signal && !signalled && run.out.find(options.signal_after) != std::string::npos) {
+        if (options.signal && !signalled &&
+            run.out.find(options.signal_after) != std::string::npos) {
             kill(pid, options.signal);
             signalled = true;
         }

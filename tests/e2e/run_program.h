@@ -12,9 +12,9 @@ struct ProgramRun {
     int exit_code = -1;
     std::string out;
     std::string err;
-    std::string trace;               // the QM70_TRACE file's contents
-    std::vector<std::string> rows;   // stdout split into lines (the screen dump)
-    std::string Row(int row) const;  // 1-based; "" past the end
+    std::string trace;              // the QM70_TRACE file's contents
+    std::vector<std::string> rows;  // stdout split into lines (the screen dump)
+    std::string Row(int row) const; // 1-based; "" past the end
     std::vector<std::string> TraceLines() const;
 };
 
@@ -23,7 +23,7 @@ struct ProgramOptions {
     std::map<std::string, std::string> env; // added to a clean QM70_* environment
     bool console_screen = true;             // QM70_CONSOLE=screen
     bool with_trace = true;
-    int timeout_seconds = 120;              // a hung program is killed and the test fails
+    int timeout_seconds = 120; // a hung program is killed and the test fails
     // Sends `signal` once stdout contains `signal_after` (0: never).
     int signal = 0;
     std::string signal_after;

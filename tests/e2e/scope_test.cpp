@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "run_program.h"
 #include "tests/support/golden_image.h"
 #include "tests/support/png_read.h"
-#include "run_program.h"
 
 namespace qm70::test {
 namespace {
@@ -53,7 +53,8 @@ TEST(Scope, MissingBoardEndsAfterTheScreenIsBuilt) {
     ProgramRun run = Scope("alt-x", "board=absent");
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_EQ(run.Row(1), "Could not find QM70... aborting program");
-    for (const auto& e : Events(run.trace)) EXPECT_EQ(e.rfind("out", 0), std::string::npos) << e;
+    for (const auto& e : Events(run.trace))
+        EXPECT_EQ(e.rfind("out", 0), std::string::npos) << e;
 }
 
 // Ordinary keys, Ctrl+C among them, and unbound extended keys change
@@ -61,8 +62,10 @@ TEST(Scope, MissingBoardEndsAfterTheScreenIsBuilt) {
 TEST(Scope, UnboundKeysLeaveTheScreenAsItWasAndBreakEndsWith255) {
     std::string before = std::string(QM70_GOLDEN_OUT) + "/unbound-before.png";
     std::string after = std::string(QM70_GOLDEN_OUT) + "/unbound-after.png";
-    ProgramRun run = Scope("shot:" + before + " esc enter space char:a char:7 pgup f1 f10 ctrl-c "
-                           "alt-a shift-tab ctrl-end shot:" + after + " break");
+    ProgramRun run = Scope("shot:" + before +
+                           " esc enter space char:a char:7 pgup f1 f10 ctrl-c "
+                           "alt-a shift-tab ctrl-end shot:" +
+                           after + " break");
     EXPECT_EQ(run.exit_code, 255);
     EXPECT_EQ(run.Row(1), "^C");
     golden::IndexedImage a, b;
@@ -80,9 +83,9 @@ TEST(Scope, RecordProtocolPerMode) {
         const char* control;
         bool trigger;
     } modes[] = {
-        {"ins alt-x", "out16 0x0224 0x0201", true},                // Manual
-        {"right ins alt-x", "out16 0x0224 0x0181", false},         // Single
-        {"right right ins alt-x", "out16 0x0224 0x0201", false},   // Auto
+        {"ins alt-x", "out16 0x0224 0x0201", true},                 // Manual
+        {"right ins alt-x", "out16 0x0224 0x0181", false},          // Single
+        {"right right ins alt-x", "out16 0x0224 0x0201", false},    // Auto
         {"pgdn pgdn pgdn ins alt-x", "out16 0x0224 0x0201", false}, // Normal
     };
     for (const auto& m : modes) {

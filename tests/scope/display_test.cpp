@@ -14,7 +14,8 @@ class DisplayTest : public ScopeScreen {
         SignedData = true;
     }
     static void Fill(std::uint16_t code) {
-        for (auto& s : SampleBuffer) s = code;
+        for (auto& s : SampleBuffer)
+            s = code;
     }
     // Rows of the data display in which column `x` of the viewport is trace-coloured.
     static std::vector<int> TraceRows(int x) { return RowsWith(kLightGreen, x); }
@@ -64,7 +65,8 @@ TEST_F(DisplayTest, ScaleAtOneVoltPerDivision) {
     DrawGraticule();
     Fill(32767); // full scale: 219 pixels above the centre, off the display
     PlotTrace();
-    for (int x = 1; x < 429; ++x) EXPECT_TRUE(TraceRows(x).empty()) << x;
+    for (int x = 1; x < 429; ++x)
+        EXPECT_TRUE(TraceRows(x).empty()) << x;
     EXPECT_EQ(Px(300, 45), kWhite) << "nothing drawn outside the display";
 }
 
@@ -74,10 +76,12 @@ TEST_F(DisplayTest, ScaleAtOneVoltPerDivision) {
 TEST_F(DisplayTest, PointsFarOffTheDisplayStayThere) {
     ScopeSettings.VoltsPerDivIndex = 1;
     Fill(0);
-    for (int i = 201; i <= 400; ++i) SampleBuffer[i] = 1963;
+    for (int i = 201; i <= 400; ++i)
+        SampleBuffer[i] = 1963;
     PlotTrace();
     EXPECT_EQ(TraceRows(100), (std::vector<int>{175}));
-    for (int x = 216; x < 429; ++x) EXPECT_TRUE(TraceRows(x).empty()) << x;
+    for (int x = 216; x < 429; ++x)
+        EXPECT_TRUE(TraceRows(x).empty()) << x;
     std::vector<int> rising = TraceRows(214);
     ASSERT_FALSE(rising.empty());
     EXPECT_EQ(rising.front(), 0);
@@ -97,7 +101,8 @@ TEST_F(DisplayTest, UnsignedRangeUsesTheUpperHalf) {
     DrawGraticule();
     Fill(65535); // +5 V: above the display, never below the centre
     PlotTrace();
-    for (int x = 1; x < 429; ++x) EXPECT_TRUE(TraceRows(x).empty()) << x;
+    for (int x = 1; x < 429; ++x)
+        EXPECT_TRUE(TraceRows(x).empty()) << x;
 }
 
 TEST_F(DisplayTest, UndefinedRangeDrawsFlatOnTheCentre) {
@@ -105,7 +110,8 @@ TEST_F(DisplayTest, UndefinedRangeDrawsFlatOnTheCentre) {
     for (std::size_t i = 0; i < std::size(SampleBuffer); ++i)
         SampleBuffer[i] = std::uint16_t(i * 977);
     PlotTrace();
-    for (int x = 1; x < 429; x += 37) EXPECT_EQ(TraceRows(x), (std::vector<int>{175})) << x;
+    for (int x = 1; x < 429; x += 37)
+        EXPECT_EQ(TraceRows(x), (std::vector<int>{175})) << x;
 }
 
 TEST_F(DisplayTest, TracesStayUntilTheGraticuleIsRedrawn) {
@@ -122,7 +128,8 @@ TEST_F(DisplayTest, TracesStayUntilTheGraticuleIsRedrawn) {
 // does not begin with a stroke from code 0.
 TEST_F(DisplayTest, FirstPointAtStartZeroIsTheFirstSample) {
     SampleBuffer[0] = 0;
-    for (int i = 1; i <= 400; ++i) SampleBuffer[i] = 6553;
+    for (int i = 1; i <= 400; ++i)
+        SampleBuffer[i] = 6553;
     PlotTrace();
     EXPECT_EQ(TraceRows(0).size(), 1u);
     EXPECT_EQ(TraceRows(0), (std::vector<int>{131}));
@@ -131,7 +138,8 @@ TEST_F(DisplayTest, FirstPointAtStartZeroIsTheFirstSample) {
 TEST_F(DisplayTest, HorizontalOffsetSelectsThePlottedSamples) {
     ScopeSettings.RecordLengthIndex = 2; // 1000 samples
     Fill(0);
-    for (int i = 240; i <= 1000; ++i) SampleBuffer[i] = 6553;
+    for (int i = 240; i <= 1000; ++i)
+        SampleBuffer[i] = 6553;
     // From sample 40 on the step lies at point 200, x = 214; from sample 0 on
     // it would lie at x = 257.
     ScopeSettings.HorzOffset = 1;

@@ -42,7 +42,8 @@ TEST_F(ScopeScreen, EgaLayoutRoundsHalvesToEven) {
     EXPECT_EQ(MessagesPanel.TitleBar, (PanelRect{166, 309, 429, 10}));
     EXPECT_EQ(MessagesPanel.Body, (PanelRect{166, 319, 429, 16}));
     EXPECT_EQ(ControlColumn.Body, (PanelRect{44, 33, 92, 302}));
-    for (const Panel& control : ControlButtons) EXPECT_EQ(control.Body.Height, 14);
+    for (const Panel& control : ControlButtons)
+        EXPECT_EQ(control.Body.Height, 14);
 }
 
 TEST_F(ScopeScreen, CgaArrowIsSmaller) {
@@ -92,7 +93,8 @@ TEST_F(ScopeScreen, ArrowAtEveryControlAndBothEnds) {
     };
     auto arrows = [&] {
         int n = 0;
-        for (int c = 0; c < 8; ++c) n += arrow_at(c);
+        for (int c = 0; c < 8; ++c)
+            n += arrow_at(c);
         return n;
     };
     EXPECT_EQ(Px(43, 52), kWhite);
@@ -133,7 +135,8 @@ TEST_F(ScopeScreen, ValueBoxesAfterStartUp) {
     int yellow = 0;
     const PanelRect& m = MessagesPanel.Body;
     for (int y = m.Y + 1; y < m.Y + m.Height; ++y)
-        for (int x = m.X + 1; x < m.X + m.Width; ++x) yellow += Px(x, y) == kYellow;
+        for (int x = m.X + 1; x < m.X + m.Width; ++x)
+            yellow += Px(x, y) == kYellow;
     EXPECT_GT(yellow, 10);
 }
 

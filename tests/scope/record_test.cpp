@@ -30,13 +30,15 @@ class RecordTest : public ScopeScreen {
 };
 
 TEST_F(RecordTest, ShortRecordAfterALongOneKeepsTheTail) {
-    for (auto& s : SampleBuffer) s = 0x5555;
+    for (auto& s : SampleBuffer)
+        s = 0x5555;
     ScopeSettings.RecordLengthIndex = 6;
     ASSERT_TRUE(AcquireRecord());
     std::vector<std::uint16_t> first(std::begin(SampleBuffer), std::end(SampleBuffer));
     EXPECT_EQ(first[0], 0x5555) << "entry 0 is never filled";
     int changed = 0;
-    for (int i = 1; i <= 20000; ++i) changed += first[i] != 0x5555;
+    for (int i = 1; i <= 20000; ++i)
+        changed += first[i] != 0x5555;
     EXPECT_GT(changed, 19000);
     ScopeSettings.RecordLengthIndex = 1;
     ASSERT_TRUE(AcquireRecord());

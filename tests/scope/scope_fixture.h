@@ -56,7 +56,8 @@ class ScopeScreen : public ::testing::Test {
     static std::vector<std::uint8_t> Pixels() {
         std::vector<std::uint8_t> all;
         for (int y = 0; y < graph::ScreenHeight(); ++y)
-            for (int x = 0; x < graph::ScreenWidth(); ++x) all.push_back(Px(x, y));
+            for (int x = 0; x < graph::ScreenWidth(); ++x)
+                all.push_back(Px(x, y));
         return all;
     }
 

@@ -4,17 +4,18 @@ namespace qm70::test {
 namespace {
 
 TEST(ScopeTexts, VoltsAndTimeOfEveryTableValue) {
-    const char* volts[13] = {"", "200 uV", "500 uV", "1 mV",   "2 mV",   "5 mV",  "10 mV",
-                             "20 mV", "50 mV", "100 mV", "200 mV", "500 mV", "1 V"};
-    for (int i = 1; i <= 12; ++i) EXPECT_STREQ(FormatVolts(VoltsPerDivTable[i]).c_str(), volts[i]);
+    const char* volts[13] = {"",      "200 uV", "500 uV", "1 mV",   "2 mV",   "5 mV", "10 mV",
+                             "20 mV", "50 mV",  "100 mV", "200 mV", "500 mV", "1 V"};
+    for (int i = 1; i <= 12; ++i)
+        EXPECT_STREQ(FormatVolts(VoltsPerDivTable[i]).c_str(), volts[i]);
     const char* times[12] = {"",      "500 uS", "1 mS",   "2 mS",   "5 mS",   "10 mS",
                              "20 mS", "50 mS",  "100 mS", "200 mS", "500 mS", "1 S"};
-    for (int i = 1; i <= 11; ++i) EXPECT_STREQ(FormatTime(TimePerDivTable[i]).c_str(), times[i]);
+    for (int i = 1; i <= 11; ++i)
+        EXPECT_STREQ(FormatTime(TimePerDivTable[i]).c_str(), times[i]);
 }
 
 TEST(ScopeBounds, VertOffsetLimitPerScale) {
-    const std::int16_t limits[13] = {0,   19996, 7996, 3996, 1996, 796, 396,
-                                     196, 76,    36,   16,   4,    0};
+    const std::int16_t limits[13] = {0, 19996, 7996, 3996, 1996, 796, 396, 196, 76, 36, 16, 4, 0};
     for (std::int16_t i = 1; i <= 12; ++i) {
         ScopeSettings.VoltsPerDivIndex = i;
         EXPECT_EQ(VertOffsetLimit(), limits[i]) << i;
@@ -27,55 +28,101 @@ TEST(ScopeBounds, VertOffsetLimitPerScale) {
     }
 }
 
-// Stepping each setting at and away from its bounds.
-TEST(ScopeSteps, BoundsAndClamps) {
-    SetDefaultSettings();
+// Stepping each setting at and away from its bounds: the setting's start,
+// the scale or record length that sets its bound, the step, the result.
+int Read(char which) {
+    const auto& s = ScopeSettings;
+    switch (which) {
+    case 'M':
+        return s.Mode;
+    case 'V':
+        return s.VertOffset;
+    case 'H':
+        return s.HorzOffset;
+    default:
+        return s.Channel;
+    }
+}
+
+void Write(char which, int value) {
     auto& s = ScopeSettings;
-    // Mode
-    s.Mode = 3; StepMode(SmallIncrease); EXPECT_EQ(s.Mode, 3);
-    s.Mode = 0; StepMode(SmallDecrease); EXPECT_EQ(s.Mode, 0);
-    s.Mode = 0; StepMode(LargeIncrease); EXPECT_EQ(s.Mode, 1);
-    s.Mode = 2; StepMode(LargeDecrease); EXPECT_EQ(s.Mode, 1);
-    s.Mode = 2; StepMode(ShowOnly); EXPECT_EQ(s.Mode, 2);
-    s.Mode = 2; StepMode(9); EXPECT_EQ(s.Mode, 2);
-    // Indexes step by one whatever the size of the step, and stop at the ends.
+    switch (which) {
+    case 'M':
+        s.Mode = std::uint8_t(value);
+        break;
+    case 'V':
+        s.VertOffset = std::int16_t(value);
+        break;
+    case 'H':
+        s.HorzOffset = std::int16_t(value);
+        break;
+    default:
+        s.Channel = std::int16_t(value);
+        break;
+    }
+}
+
+TEST(ScopeSteps, BoundsAndClamps) {
+    struct {
+        char which; // M mode, V V/OFF, H T/OFF, C CHAN
+        void (*step)(StepCode);
+        std::int16_t volts_index, record_index;
+        int start;
+        StepCode code;
+        int end;
+    } cases[] = {
+        {'M', StepMode, 12, 1, 3, SmallIncrease, 3},
+        {'M', StepMode, 12, 1, 0, SmallDecrease, 0},
+        {'M', StepMode, 12, 1, 0, LargeIncrease, 1},
+        {'M', StepMode, 12, 1, 2, LargeDecrease, 1},
+        {'M', StepMode, 12, 1, 2, ShowOnly, 2},
+        {'M', StepMode, 12, 1, 2, 9, 2},
+        {'V', StepVertOffset, 11, 1, 0, LargeIncrease, 4}, // 500 mV: L = 4
+        {'V', StepVertOffset, 11, 1, 4, SmallIncrease, 4},
+        {'V', StepVertOffset, 11, 1, 0, LargeDecrease, -4},
+        {'V', StepVertOffset, 11, 1, 2, SmallDecrease, 1},
+        {'V', StepVertOffset, 10, 1, 0, LargeIncrease, 8}, // 200 mV: L = 16
+        {'V', StepVertOffset, 12, 1, 0, LargeIncrease, 0}, // 1 V: L = 0
+        {'V', StepVertOffset, 12, 1, 9, ShowOnly, 0},      // clamped even when only shown
+        {'H', StepHorzOffset, 12, 6, 485, LargeIncrease, 490},
+        {'H', StepHorzOffset, 12, 6, 5, LargeDecrease, 0},
+        {'H', StepHorzOffset, 12, 1, 0, SmallIncrease, 0}, // 400 samples: M = 0
+        {'H', StepHorzOffset, 12, 2, 14, LargeIncrease, 15},
+        {'H', StepHorzOffset, 12, 2, 3, SmallDecrease, 2},
+        {'C', StepChannel, 12, 1, 7, SmallIncrease, 7},
+        {'C', StepChannel, 12, 1, 0, LargeDecrease, 0},
+        {'C', StepChannel, 12, 1, 3, LargeIncrease, 4},
+        {'C', StepChannel, 12, 1, 3, ShowOnly, 3},
+    };
+    for (const auto& c : cases) {
+        SetDefaultSettings();
+        ScopeSettings.VoltsPerDivIndex = c.volts_index;
+        ScopeSettings.RecordLengthIndex = c.record_index;
+        Write(c.which, c.start);
+        c.step(c.code);
+        EXPECT_EQ(Read(c.which), c.end)
+            << c.which << " from " << c.start << " code " << int(c.code);
+    }
+}
+
+// Indexes step by one whatever the size of the step, and stop at the ends.
+TEST(ScopeSteps, IndexesStopAtTheirEnds) {
     struct {
         std::int16_t start, max;
         StepCode code;
         std::int16_t end;
-    } index_cases[] = {
-        {12, 12, SmallIncrease, 12}, {12, 12, LargeIncrease, 12}, {1, 12, SmallDecrease, 1},
-        {1, 12, LargeDecrease, 1},   {5, 12, LargeIncrease, 6},   {5, 12, LargeDecrease, 4},
-        {11, 11, SmallIncrease, 11}, {6, 6, LargeIncrease, 6},    {3, 6, ShowOnly, 3},
+    } cases[] = {
+        {12, 12, SmallIncrease, 12}, {12, 12, LargeIncrease, 12},
+        {1, 12, SmallDecrease, 1},   {1, 12, LargeDecrease, 1},
+        {5, 12, LargeIncrease, 6},   {5, 12, LargeDecrease, 4},
+        {11, 11, SmallIncrease, 11}, {6, 6, LargeIncrease, 6},
+        {3, 6, ShowOnly, 3},         {3, 6, 200, 3},
     };
-    for (const auto& c : index_cases) {
+    for (const auto& c : cases) {
         std::int16_t index = c.start;
         StepIndex(index, c.max, c.code);
         EXPECT_EQ(index, c.end) << c.start << " code " << int(c.code);
     }
-    // V/OFF at 500 mV: L = 4.
-    s.VoltsPerDivIndex = 11;
-    s.VertOffset = 0; StepVertOffset(LargeIncrease); EXPECT_EQ(s.VertOffset, 4);
-    StepVertOffset(SmallIncrease); EXPECT_EQ(s.VertOffset, 4);
-    s.VertOffset = 0; StepVertOffset(LargeDecrease); EXPECT_EQ(s.VertOffset, -4);
-    s.VertOffset = 2; StepVertOffset(SmallDecrease); EXPECT_EQ(s.VertOffset, 1);
-    // At 1 V the offset stays 0.
-    s.VoltsPerDivIndex = 12; s.VertOffset = 0;
-    StepVertOffset(LargeIncrease); EXPECT_EQ(s.VertOffset, 0);
-    // Clamping also runs for ShowOnly.
-    s.VertOffset = 9; StepVertOffset(ShowOnly); EXPECT_EQ(s.VertOffset, 0);
-    // T/OFF: 20000 samples allow 0..490.
-    s.RecordLengthIndex = 6;
-    s.HorzOffset = 485; StepHorzOffset(LargeIncrease); EXPECT_EQ(s.HorzOffset, 490);
-    s.HorzOffset = 5; StepHorzOffset(LargeDecrease); EXPECT_EQ(s.HorzOffset, 0);
-    s.RecordLengthIndex = 1;
-    s.HorzOffset = 0; StepHorzOffset(SmallIncrease); EXPECT_EQ(s.HorzOffset, 0);
-    s.RecordLengthIndex = 2;
-    s.HorzOffset = 14; StepHorzOffset(LargeIncrease); EXPECT_EQ(s.HorzOffset, 15);
-    // CHAN 0..7
-    s.Channel = 7; StepChannel(SmallIncrease); EXPECT_EQ(s.Channel, 7);
-    s.Channel = 0; StepChannel(LargeDecrease); EXPECT_EQ(s.Channel, 0);
-    s.Channel = 3; StepChannel(LargeIncrease); EXPECT_EQ(s.Channel, 4);
 }
 
 // T/DIV reprograms the board whenever it is shown: the divider is 1.25 times
@@ -83,7 +130,7 @@ TEST(ScopeSteps, BoundsAndClamps) {
 TEST_F(ScopeScreen, TimeBaseProgramsTheDividerEveryTimeItIsShown) {
     Start();
     SelectedControl = 2;
-    const std::uint32_t dividers[12] = {0,     625,    1250,   2500,   6250,  12500,
+    const std::uint32_t dividers[12] = {0,     625,   1250,   2500,   6250,   12500,
                                         25000, 62500, 125000, 250000, 625000, 1250000};
     for (std::int16_t i = 1; i <= 11; ++i) {
         ScopeSettings.TimePerDivIndex = i;
