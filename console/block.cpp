@@ -5,6 +5,7 @@
 #include "console/cmdline.h"
 #include "console/fatal.h"
 #include "platform/bus/bus.h"
+#include "platform/runtime/runtime.h"
 #include "platform/textcon/textcon.h"
 
 const char* SignWord = "signed";
@@ -83,9 +84,20 @@ std::uint64_t BlockWaitLimitUs() {
     return 4 * periodUs + 1000000u;
 }
 
-void NoBlock(const char* what) {
+void StartBlockWait(BlockWait& wait) {
+    wait.Start = MachineMicros();
+    wait.Limit = BlockWaitLimitUs();
+    wait.Tests = 0;
+}
+
+// Tests between two looks at the clock: the wait stays a tight loop.
+static constexpr unsigned TestsPerClockCheck = 64;
+
+void CheckBlockWait(BlockWait& wait, const char* what) {
+    if (++wait.Tests % TestsPerClockCheck != 0) return;
+    if (MachineMicros() - wait.Start <= wait.Limit) return;
     Text message = MakeText("No block from the QM70 within ");
-    AppendInt(message, static_cast<std::int32_t>(BlockWaitLimitUs() / 1000));
+    AppendInt(message, static_cast<std::int32_t>(wait.Limit / 1000));
     Append(message, " ms: ");
     Append(message, what);
     FatalError(message.c_str());

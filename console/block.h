@@ -37,6 +37,14 @@ void BlockLoop();
 // How long a block may be awaited before the board counts as silent: a few
 // block periods and a margin.
 std::uint64_t BlockWaitLimitUs();
-// Ends the program because no block came within the limit; `what` names the
-// sign that never came.
-[[noreturn]] void NoBlock(const char* what);
+
+// The bound on one wait for a block. The wait's loop calls CheckBlockWait at
+// every test; now and then it looks at the clock, and past the limit it ends
+// the program through FatalError, `what` naming the sign that never came.
+struct BlockWait {
+    std::uint64_t Start;
+    std::uint64_t Limit;
+    unsigned Tests;
+};
+void StartBlockWait(BlockWait& wait);
+void CheckBlockWait(BlockWait& wait, const char* what);

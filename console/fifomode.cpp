@@ -12,12 +12,10 @@ void ReadCommandLine() {
 }
 
 void WaitForBlock() {
-    std::uint64_t start = MachineMicros();
-    std::uint64_t limit = BlockWaitLimitUs();
-    unsigned polls = 0;
+    BlockWait wait;
+    StartBlockWait(wait);
     while (!FifoThresholdReached())
-        if (++polls % 64 == 0 && MachineMicros() - start > limit)
-            NoBlock("its FIFO threshold flag never came on");
+        CheckBlockWait(wait, "its FIFO threshold flag never came on");
 }
 
 int main(int argc, char** argv) {

@@ -14,12 +14,10 @@ void ReadCommandLine() {
 }
 
 void WaitForBlock() {
-    std::uint64_t start = MachineMicros();
-    std::uint64_t limit = BlockWaitLimitUs();
-    unsigned tests = 0;
+    BlockWait wait;
+    StartBlockWait(wait);
     while (BlockReady == 0)
-        if (++tests % 1024 == 0 && MachineMicros() - start > limit)
-            NoBlock("no interrupt came from it");
+        CheckBlockWait(wait, "no interrupt came from it");
     BlockReady = 0;
 }
 

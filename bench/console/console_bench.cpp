@@ -3,7 +3,9 @@
 // time the pacer takes to fill the next block.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -13,17 +15,15 @@
 #include "platform/bus/backend.h"
 #include "platform/clock/clock.h"
 #include "platform/runtime/runtime.h"
+#include "platform/bus/bus.h"
 #include "platform/sim/machine.h"
 #include "platform/textcon/setup.h"
 
 // fifomode's wait: the threshold flag, polled.
 void WaitForBlock() {
-    std::uint64_t start = MachineMicros();
-    std::uint64_t limit = BlockWaitLimitUs();
-    unsigned polls = 0;
-    while (!FifoThresholdReached())
-        if (++polls % 64 == 0 && MachineMicros() - start > limit)
-            NoBlock("its FIFO threshold flag never came on");
+    BlockWait wait;
+    StartBlockWait(wait);
+    while (!FifoThresholdReached()) CheckBlockWait(wait, "its FIFO threshold flag never came on");
 }
 
 void ReadCommandLine() {}
@@ -32,15 +32,12 @@ namespace {
 
 constexpr std::int32_t Rate = FastestRate;
 
-// One simulated machine per input configuration, kept for the whole run; the
-// stepped clock makes the pacer's waits cost no real time, so what is
-// measured is the host's work for a block.
-qm70::sim::Machine& MachineFor(const char* inputs) {
-    static std::unique_ptr<qm70::sim::Machine> single, differential;
-    auto& slot = std::string(inputs) == "single" ? single : differential;
+// One simulated machine per setting, kept for the whole run.
+qm70::sim::Machine& MachineFor(const std::string& settings) {
+    static std::map<std::string, std::unique_ptr<qm70::sim::Machine>> machines;
+    auto& slot = machines[settings];
     if (!slot) {
         std::string error;
-        std::string settings = std::string("clock=stepped noise=0 inputs=") + inputs;
         slot = qm70::sim::CreateMachine(settings.c_str(), &error);
         if (!slot) std::abort();
     }
@@ -55,13 +52,14 @@ bool StartScreen() {
     return started;
 }
 
-// fifomode's start, on the machine for `inputs`: the pacer runs from here on.
-bool StartBlocks(benchmark::State& state, const char* inputs) {
+// fifomode's start on the machine `settings` describes: the pacer runs from
+// here on.
+bool StartBlocks(benchmark::State& state, const std::string& settings) {
     if (!StartScreen()) {
         state.SkipWithError("no virtual screen");
         return false;
     }
-    qm70::sim::Machine& machine = MachineFor(inputs);
+    qm70::sim::Machine& machine = MachineFor(settings);
     qm70::SetBusBackend(&machine);
     qm70::SetMachineClock(&machine.clock());
     SetBaseAddress(QM70Base);
@@ -81,33 +79,57 @@ void StopBlocks() {
     FlushFifo();
 }
 
-// Block period and the work's share of it, as counters.
-void ReportShare(benchmark::State& state) {
-    double periodUs = double(BlockWords) * 1e6 / Rate;
-    state.counters["block_period_us"] = periodUs;
-    state.counters["words"] = BlockWords;
-    // Per iteration, in seconds; printed as a percentage of the period.
-    state.counters["share_of_period_%"] =
-        benchmark::Counter(double(state.iterations()) * periodUs * 1e-6 / 100.0,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+// The timed work of every iteration, summed, for the share of the block period.
+class WorkTimer {
+  public:
+    void Start() { start_ = std::chrono::steady_clock::now(); }
+    void Stop() { total_ += std::chrono::steady_clock::now() - start_; }
+
+    void Report(benchmark::State& state) const {
+        double periodUs = double(BlockWords) * 1e6 / Rate;
+        double workUs = std::chrono::duration<double, std::micro>(total_).count() /
+                        double(state.iterations());
+        state.counters["words"] = BlockWords;
+        state.counters["period_us"] = periodUs;
+        state.counters["pct_of_period"] = 100.0 * workUs / periodUs;
+    }
+
+  private:
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::duration total_{};
+};
+
+std::string Stepped(const char* inputs) {
+    return std::string("clock=stepped noise=0 inputs=") + inputs;
 }
 
+// The stepped clock: the pacer's waits cost no real time, so each iteration is
+// the host's work for a block — the overrun test, the held threshold polls,
+// the burst read (with the model converting the block lazily), the report.
 void BM_AcquireAndReport(benchmark::State& state, const char* inputs) {
-    if (!StartBlocks(state, inputs)) return;
+    if (!StartBlocks(state, Stepped(inputs))) return;
+    WorkTimer timer;
     for (auto _ : state) {
+        timer.Start();
         AcquireBlock();
         ReportBlock();
+        timer.Stop();
     }
-    ReportShare(state);
+    timer.Report(state);
     StopBlocks();
 }
 BENCHMARK_CAPTURE(BM_AcquireAndReport, 16000_words, "differential")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_AcquireAndReport, 32000_words, "single")->Unit(benchmark::kMicrosecond);
 
 void BM_AcquireBlock(benchmark::State& state, const char* inputs) {
-    if (!StartBlocks(state, inputs)) return;
-    for (auto _ : state) AcquireBlock();
-    ReportShare(state);
+    if (!StartBlocks(state, Stepped(inputs))) return;
+    WorkTimer timer;
+    for (auto _ : state) {
+        timer.Start();
+        AcquireBlock();
+        timer.Stop();
+    }
+    timer.Report(state);
     StopBlocks();
 }
 BENCHMARK_CAPTURE(BM_AcquireBlock, 16000_words, "differential")->Unit(benchmark::kMicrosecond);
@@ -115,14 +137,44 @@ BENCHMARK_CAPTURE(BM_AcquireBlock, 32000_words, "single")->Unit(benchmark::kMicr
 
 // The report alone, over one block read once.
 void BM_ReportBlock(benchmark::State& state, const char* inputs) {
-    if (!StartBlocks(state, inputs)) return;
+    if (!StartBlocks(state, Stepped(inputs))) return;
     AcquireBlock();
     StopBlocks();
-    for (auto _ : state) ReportBlock();
-    ReportShare(state);
+    WorkTimer timer;
+    for (auto _ : state) {
+        timer.Start();
+        ReportBlock();
+        timer.Stop();
+    }
+    timer.Report(state);
 }
 BENCHMARK_CAPTURE(BM_ReportBlock, 16000_words, "differential")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_ReportBlock, 32000_words, "single")->Unit(benchmark::kMicrosecond);
+
+// On the real clock, as the programs run: the wait for the block is left out
+// of the timing, the burst read and the report are timed while the pacer goes
+// on converting. Each iteration lasts a real block period.
+void BM_BlockWorkRealClock(benchmark::State& state, const char* inputs) {
+    if (!StartBlocks(state, std::string("noise=0 inputs=") + inputs)) return;
+    WorkTimer timer;
+    for (auto _ : state) {
+        state.PauseTiming();
+        WaitForBlock();
+        state.ResumeTiming();
+        timer.Start();
+        for (std::uint16_t i = 0; i < BlockWords; ++i) BlockBuffer[i] = PortIn16(FifoPort);
+        ReportBlock();
+        timer.Stop();
+    }
+    timer.Report(state);
+    StopBlocks();
+}
+BENCHMARK_CAPTURE(BM_BlockWorkRealClock, 16000_words, "differential")
+    ->Iterations(40)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_BlockWorkRealClock, 32000_words, "single")
+    ->Iterations(20)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

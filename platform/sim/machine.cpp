@@ -54,7 +54,8 @@ std::uint16_t Machine::In16(std::uint16_t port) {
     std::unique_lock lock(mutex_);
     std::uint16_t value;
     if (IsBoardPort(port)) {
-        value = BoardRead(port, lock);
+        std::uint16_t offset = port - kBoardBase;
+        value = board_->Read(offset, AccessTime(offset, false, 0, lock));
     } else if (PicPair::Decodes(port) || PicPair::Decodes(Next(port))) {
         value = static_cast<std::uint16_t>(ByteRead(port) | ByteRead(Next(port)) << 8);
     } else {
@@ -71,13 +72,7 @@ void Machine::Out16(std::uint16_t port, std::uint16_t value) {
     std::unique_lock lock(mutex_);
     if (IsBoardPort(port)) {
         std::uint16_t offset = port - kBoardBase;
-        SimNs t = Now();
-        SimNs until = board_->PollHold(offset, true, value, t);
-        if (until > t) {
-            Hold(until, lock);
-            t = Now();
-        }
-        board_->Write(offset, value, t);
+        board_->Write(offset, value, AccessTime(offset, true, value, lock));
     } else if (PicPair::Decodes(port) || PicPair::Decodes(Next(port))) {
         ByteWrite(port, static_cast<std::uint8_t>(value));
         ByteWrite(Next(port), static_cast<std::uint8_t>(value >> 8));
@@ -113,15 +108,13 @@ void Machine::Out8(std::uint16_t port, std::uint8_t value) {
     clock_->BusCycle();
 }
 
-std::uint16_t Machine::BoardRead(std::uint16_t port, std::unique_lock<std::mutex>& lock) {
-    std::uint16_t offset = port - kBoardBase;
+SimNs Machine::AccessTime(std::uint16_t offset, bool write, std::uint16_t value,
+                          std::unique_lock<std::mutex>& lock) {
     SimNs t = Now();
-    SimNs until = board_->PollHold(offset, false, 0, t);
-    if (until > t) {
-        Hold(until, lock);
-        t = Now();
-    }
-    return board_->Read(offset, t);
+    SimNs until = board_->PollHold(offset, write, value, t);
+    if (until <= t) return t;
+    Hold(until, lock);
+    return Now();
 }
 
 std::uint8_t Machine::ByteRead(std::uint16_t port) {

@@ -69,9 +69,11 @@ class Machine final : public BusBackend {
   private:
     bool IsBoardPort(std::uint16_t port) const;
     SimNs Now() const;
+    // When a board access happens: now, or after a hold if it repeats a poll.
+    SimNs AccessTime(std::uint16_t offset, bool write, std::uint16_t value,
+                     std::unique_lock<std::mutex>& lock);
     // Holds the caller until `until` (bounded), with `lock` released meanwhile.
     void Hold(SimNs until, std::unique_lock<std::mutex>& lock);
-    std::uint16_t BoardRead(std::uint16_t port, std::unique_lock<std::mutex>& lock);
     std::uint8_t ByteRead(std::uint16_t port);
     void ByteWrite(std::uint16_t port, std::uint8_t value);
     void Unmapped(std::uint16_t port);

@@ -9,22 +9,12 @@ namespace {
 
 ProgramRun RunWith(const char* path, const std::string& sim, std::vector<std::string> args = {},
                    const std::string& keys = "wait:1 char:x") {
-    ProgramOptions o;
-    o.args = std::move(args);
-    o.env["QM70_SIM"] = "clock=stepped noise=0 " + sim;
-    o.env["QM70_KEYS"] = keys;
-    return RunProgram(path, o);
+    return RunStepped(path, "noise=0 " + sim, std::move(args), keys);
 }
 
 std::string Line(int channel, const char* data, const char* volts) {
     return std::string("(Normal)  Channel ") + std::to_string(channel) + " Data " + data + "  " +
            volts + "  PP AC 0.00000";
-}
-
-std::size_t Find(const std::vector<std::string>& events, const std::string& what,
-                 std::size_t from = 0) {
-    auto it = std::find(events.begin() + std::ptrdiff_t(from), events.end(), what);
-    return std::size_t(it - events.begin());
 }
 
 TEST(Fifomode, SixteenChannelsOfDcInputs) {

@@ -10,17 +10,7 @@ namespace {
 
 ProgramRun Intmode(const std::string& sim, std::vector<std::string> args,
                    const std::string& keys = "wait:1 char:x") {
-    ProgramOptions o;
-    o.args = std::move(args);
-    o.env["QM70_SIM"] = "clock=stepped noise=0 " + sim;
-    o.env["QM70_KEYS"] = keys;
-    return RunProgram(INTMODE_PATH, o);
-}
-
-std::size_t Find(const std::vector<std::string>& events, const std::string& what,
-                 std::size_t from = 0) {
-    return std::size_t(std::find(events.begin() + std::ptrdiff_t(from), events.end(), what) -
-                       events.begin());
+    return RunStepped(INTMODE_PATH, "noise=0 " + sim, std::move(args), keys);
 }
 
 // The last value written to a mask port, or `start` when none was.

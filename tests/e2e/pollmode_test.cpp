@@ -8,10 +8,7 @@ namespace qm70::test {
 namespace {
 
 ProgramRun Pollmode(const std::string& sim, const std::string& keys = "wait:1 char:x") {
-    ProgramOptions o;
-    o.env["QM70_SIM"] = "clock=stepped noise=0 " + sim;
-    o.env["QM70_KEYS"] = keys;
-    return RunProgram(POLLMODE_PATH, o);
+    return RunStepped(POLLMODE_PATH, "noise=0 " + sim, {}, keys);
 }
 
 std::string Line(const char* mode, int channel, const char* data, const char* volts,

@@ -1,5 +1,7 @@
 #include "run_program.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -57,6 +59,22 @@ std::vector<std::string> Events(const std::string& trace) {
         events.push_back(blank == std::string::npos ? line : line.substr(blank + 1));
     }
     return events;
+}
+
+ProgramRun RunStepped(const std::string& path, const std::string& sim,
+                      std::vector<std::string> args, const std::string& keys) {
+    ProgramOptions o;
+    o.args = std::move(args);
+    o.env["QM70_SIM"] = "clock=stepped " + sim;
+    o.env["QM70_KEYS"] = keys;
+    return RunProgram(path, o);
+}
+
+std::size_t Find(const std::vector<std::string>& events, const std::string& what,
+                 std::size_t from) {
+    if (from >= events.size()) return events.size();
+    return std::size_t(std::find(events.begin() + std::ptrdiff_t(from), events.end(), what) -
+                       events.begin());
 }
 
 std::vector<std::string> RegisterWrites(const std::vector<std::string>& events, std::size_t from,

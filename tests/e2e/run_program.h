@@ -31,6 +31,15 @@ struct ProgramOptions {
 
 ProgramRun RunProgram(const std::string& path, const ProgramOptions& options);
 
+// A run on the stepped clock (the same every time) with these machine
+// settings, arguments and key script.
+ProgramRun RunStepped(const std::string& path, const std::string& sim,
+                      std::vector<std::string> args, const std::string& keys);
+
+// The index of the first `what` in `events` from `from` on; events.size() if none.
+std::size_t Find(const std::vector<std::string>& events, const std::string& what,
+                 std::size_t from = 0);
+
 // Lines of `trace` without their time stamps ("out16 0x0224 0x0010").
 std::vector<std::string> Events(const std::string& trace);
 // The board register writes among `events[from, to)`, as "0x0424=0x0201".

@@ -19,12 +19,6 @@ ProgramRun Scope(const std::string& keys, const std::string& sim = "",
     return RunProgram(SCOPE_PATH, o);
 }
 
-std::size_t Find(const std::vector<std::string>& events, const std::string& what,
-                 std::size_t from = 0) {
-    return std::size_t(std::find(events.begin() + std::ptrdiff_t(from), events.end(), what) -
-                       events.begin());
-}
-
 // Words read from the FIFO port from event `from` on (folded runs counted).
 std::size_t FifoReads(const std::vector<std::string>& events, std::size_t from, std::size_t to) {
     std::size_t words = 0;
