@@ -9,9 +9,10 @@ packages=(
   libsdl2-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  tmux xvfb xdotool x11-apps
+  tmux xvfb xdotool imagemagick libx11-dev
 )
-[ "${1:-}" = "--run-only" ] && packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev)
+# Enough to build and run the programs.
+[ "${1:-}" = "--run-only" ] && packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -13,15 +13,17 @@
 // fault, come just before its line), spends one bus cycle of the clock, and
 // runs inside one cpu::Instruction under the machine's lock.
 //
-// Holds: a status read, or a register read of the sample counter or FIFO
-// count, that repeats a poll whose answer cannot change before a known time
-// is held until that time, like a very slow bus cycle, so a program's tight
-// polling loop neither burns a core nor stops seeing time pass. A hold lasts at
-// most 2 ms of real time on the real clock (it sleeps, beyond a short spin),
-// and at most 10 ms of simulated time on the stepped clock; it releases the
-// lock meanwhile and lets the runtime's idle step run (runtime::Idle) at most
-// every 2 ms of real time. An answer that never changes (busy=stuck) is held for
-// the full bound every time, so time keeps passing.
+// Holds: a status read right after a status read with the same answer, or a
+// register read of the sample counter or FIFO count repeated with nothing
+// changed in between, whose answer cannot change before a known time is held
+// until that time, like a very slow bus cycle, so a program's tight polling
+// loop neither burns a core nor stops seeing time pass. A hold lasts at most
+// 2 ms of real time on the real clock (under 0.1 ms it spins, longer it
+// sleeps), and at most 10 ms of simulated time on the stepped clock. It
+// releases the lock meanwhile and lets the runtime's idle step run
+// (runtime::Idle) at most every 2 ms of real time. An answer that never
+// changes (busy=stuck) is held for the full bound every time, so time keeps
+// passing.
 #pragma once
 
 #include <atomic>

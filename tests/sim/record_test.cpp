@@ -32,12 +32,6 @@ class Records : public ::testing::Test {
             if (last) return false;
         }
     }
-    std::vector<std::uint16_t> Words(std::uint32_t n = kRecord) {
-        std::vector<std::uint16_t> words;
-        for (std::uint32_t i = 0; i < n; ++i)
-            words.push_back(board->Fifo());
-        return words;
-    }
     std::unique_ptr<Board> board;
 };
 
