@@ -50,7 +50,12 @@ INSTANTIATE_TEST_SUITE_P(Lines, LineShapeTest,
                                            LineCase{40, 7, 3, 7}, LineCase{9, 2, 9, 30},
                                            LineCase{0, 0, 20, 20}, LineCase{20, 0, 0, 20},
                                            LineCase{2, 3, 30, 11}, LineCase{30, 11, 2, 3},
-                                           LineCase{4, 1, 9, 29}, LineCase{639, 479, 0, 0}));
+                                           LineCase{4, 1, 9, 29}, LineCase{639, 479, 0, 0}),
+                         [](const auto& info) {
+                             const LineCase& c = info.param;
+                             return "from_" + std::to_string(c.x1) + "_" + std::to_string(c.y1) +
+                                    "_to_" + std::to_string(c.x2) + "_" + std::to_string(c.y2);
+                         });
 
 struct PatternCase {
     const char* what;
