@@ -7,7 +7,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 program=${1:-pollmode}
 shift || true
 case "$program" in
-  pollmode|fifomode|intmode|scope) ;;
+  pollmode|fifomode|intmode) folder=console ;;
+  scope) folder=scope ;;
   *) echo "usage: $0 pollmode|fifomode|intmode|scope [arguments]" >&2; exit 2 ;;
 esac
 "$here/scripts/deps.sh" --run-only
@@ -16,4 +17,4 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQM70_TESTS=OFF -DQM70_BENCH=OFF >/dev/null
 fi
 cmake --build "$build" --target "$program" -j"$(nproc)" >/dev/null
-exec "$build/$program" "$@"
+exec "$build/$folder/$program" "$@"

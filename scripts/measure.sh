@@ -184,13 +184,22 @@ for clock in real stepped; do
 done
 
 # At the fastest rate, where a block's burst overlaps the FIFO's passage through
-# the threshold (traced, so slower; a short run: the trace grows 15 MB a second).
-rm -f "$out/intmode-fast.trace"
-run intmode-trace-fast 5 QM70_SIM="inputs=differential" QM70_TRACE="$out/intmode-fast.trace" \
-  -- "$build/console/intmode" 570000
-echo "570000/s, real clock, 5 s: $(verdict); $(latency 16000 "$out/intmode-fast.trace")"
-echo "  reads of an empty FIFO: $(grep -c 'read of empty fifo' "$out/intmode-fast.trace")"
-rm -f "$out/intmode-fast-stepped.trace"
-run intmode-trace-fast-stepped 5 QM70_SIM="inputs=differential clock=stepped" \
-  QM70_TRACE="$out/intmode-fast-stepped.trace" -- "$build/console/intmode" 570000
-echo "570000/s, stepped clock (1 us a bus cycle), 5 s: $(verdict); $(latency 16000 "$out/intmode-fast-stepped.trace")"
+# the threshold: how many interrupts came for the blocks the board made (traced,
+# so slower; a short run: the trace grows 15 MB a second). Once a block is read
+# early the FIFO no longer lines up with the pacer, so no latency is computed.
+fast() {
+  local clock=$1 trace="$out/intmode-fast-$1.trace"
+  rm -f "$trace"
+  run intmode-fast-$clock 5 QM70_SIM="inputs=differential clock=$clock" QM70_TRACE="$trace" \
+    -- "$build/console/intmode" 570000
+  awk -v clock=$clock -v v="$(verdict)" -v b="$blocks" '
+    $2 == "irq" { irqs++ }
+    /read of empty fifo/ { empty++ }
+    END {
+      made = ($1 / 1e6) * 570000 / 16000
+      printf "570000/s, %s clock, 5 s: %s\n  %d interrupts, %d blocks reported, %d made by the board in the run (simulated time),", clock, v, irqs, b, made
+      printf " %d reads of an empty FIFO\n", empty
+    }' "$trace"
+}
+fast real
+fast stepped

@@ -13,9 +13,9 @@
 #include "console/block.h"
 #include "console/cmdline.h"
 #include "platform/bus/backend.h"
+#include "platform/bus/bus.h"
 #include "platform/clock/clock.h"
 #include "platform/runtime/runtime.h"
-#include "platform/bus/bus.h"
 #include "platform/sim/machine.h"
 #include "platform/textcon/setup.h"
 
@@ -23,7 +23,8 @@
 void WaitForBlock() {
     BlockWait wait;
     StartBlockWait(wait);
-    while (!FifoThresholdReached()) CheckBlockWait(wait, "its FIFO threshold flag never came on");
+    while (!FifoThresholdReached())
+        CheckBlockWait(wait, "its FIFO threshold flag never came on");
 }
 
 void ReadCommandLine() {}
@@ -87,8 +88,8 @@ class WorkTimer {
 
     void Report(benchmark::State& state) const {
         double periodUs = double(BlockWords) * 1e6 / Rate;
-        double workUs = std::chrono::duration<double, std::micro>(total_).count() /
-                        double(state.iterations());
+        double workUs =
+            std::chrono::duration<double, std::micro>(total_).count() / double(state.iterations());
         state.counters["words"] = BlockWords;
         state.counters["period_us"] = periodUs;
         state.counters["pct_of_period"] = 100.0 * workUs / periodUs;
@@ -99,54 +100,47 @@ class WorkTimer {
     std::chrono::steady_clock::duration total_{};
 };
 
-std::string Stepped(const char* inputs) {
-    return std::string("clock=stepped noise=0 inputs=") + inputs;
+void AcquireAndReport() {
+    AcquireBlock();
+    ReportBlock();
 }
 
-// The stepped clock: the pacer's waits cost no real time, so each iteration is
-// the host's work for a block — the overrun test, the held threshold polls,
-// the burst read (with the model converting the block lazily), the report.
-void BM_AcquireAndReport(benchmark::State& state, const char* inputs) {
-    if (!StartBlocks(state, Stepped(inputs))) return;
+// The stepped clock: the pacer's waits cost no real time, so each iteration of
+// `work` is the host's work for a block — the overrun test, the held
+// threshold polls, the burst read (with the model converting the block
+// lazily), the report. `once` runs before the timing and the pacer's stop.
+void TimeBlocks(benchmark::State& state, const char* inputs, void (*work)(),
+                void (*once)() = nullptr) {
+    if (!StartBlocks(state, std::string("clock=stepped noise=0 inputs=") + inputs)) return;
+    if (once) {
+        once();
+        StopBlocks();
+    }
     WorkTimer timer;
     for (auto _ : state) {
         timer.Start();
-        AcquireBlock();
-        ReportBlock();
+        work();
         timer.Stop();
     }
     timer.Report(state);
-    StopBlocks();
+    if (!once) StopBlocks();
+}
+
+void BM_AcquireAndReport(benchmark::State& state, const char* inputs) {
+    TimeBlocks(state, inputs, AcquireAndReport);
 }
 BENCHMARK_CAPTURE(BM_AcquireAndReport, 16000_words, "differential")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_AcquireAndReport, 32000_words, "single")->Unit(benchmark::kMicrosecond);
 
 void BM_AcquireBlock(benchmark::State& state, const char* inputs) {
-    if (!StartBlocks(state, Stepped(inputs))) return;
-    WorkTimer timer;
-    for (auto _ : state) {
-        timer.Start();
-        AcquireBlock();
-        timer.Stop();
-    }
-    timer.Report(state);
-    StopBlocks();
+    TimeBlocks(state, inputs, AcquireBlock);
 }
 BENCHMARK_CAPTURE(BM_AcquireBlock, 16000_words, "differential")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_AcquireBlock, 32000_words, "single")->Unit(benchmark::kMicrosecond);
 
 // The report alone, over one block read once.
 void BM_ReportBlock(benchmark::State& state, const char* inputs) {
-    if (!StartBlocks(state, Stepped(inputs))) return;
-    AcquireBlock();
-    StopBlocks();
-    WorkTimer timer;
-    for (auto _ : state) {
-        timer.Start();
-        ReportBlock();
-        timer.Stop();
-    }
-    timer.Report(state);
+    TimeBlocks(state, inputs, ReportBlock, AcquireBlock);
 }
 BENCHMARK_CAPTURE(BM_ReportBlock, 16000_words, "differential")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_ReportBlock, 32000_words, "single")->Unit(benchmark::kMicrosecond);
@@ -162,7 +156,8 @@ void BM_BlockWorkRealClock(benchmark::State& state, const char* inputs) {
         WaitForBlock();
         state.ResumeTiming();
         timer.Start();
-        for (std::uint16_t i = 0; i < BlockWords; ++i) BlockBuffer[i] = PortIn16(FifoPort);
+        for (std::uint16_t i = 0; i < BlockWords; ++i)
+            BlockBuffer[i] = PortIn16(FifoPort);
         ReportBlock();
         timer.Stop();
     }

@@ -59,34 +59,39 @@ void OpenScope(const char* graphics) {
     open = graphics;
 }
 
-void BM_BuildScreen(benchmark::State& state, const char* graphics) {
+void GraticuleAndTrace() {
+    DrawGraticule();
+    PlotTrace();
+}
+
+// `draw` over and over on the scope as it stands after start-up.
+void TimeDrawing(benchmark::State& state, const char* graphics, void (*draw)()) {
     OpenScope(graphics);
-    for (auto _ : state) BuildScreen();
+    for (auto _ : state)
+        draw();
+}
+
+void BM_BuildScreen(benchmark::State& state, const char* graphics) {
+    TimeDrawing(state, graphics, BuildScreen);
 }
 BENCHMARK_CAPTURE(BM_BuildScreen, 640x480, "vga")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_BuildScreen, 1280x1024, "1280x1024")->Unit(benchmark::kMicrosecond);
 
 void BM_DrawGraticule(benchmark::State& state, const char* graphics) {
-    OpenScope(graphics);
-    for (auto _ : state) DrawGraticule();
+    TimeDrawing(state, graphics, DrawGraticule);
 }
 BENCHMARK_CAPTURE(BM_DrawGraticule, 640x480, "vga")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_DrawGraticule, 1280x1024, "1280x1024")->Unit(benchmark::kMicrosecond);
 
 void BM_PlotTrace(benchmark::State& state, const char* graphics) {
-    OpenScope(graphics);
-    for (auto _ : state) PlotTrace();
+    TimeDrawing(state, graphics, PlotTrace);
 }
 BENCHMARK_CAPTURE(BM_PlotTrace, 640x480, "vga")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_PlotTrace, 1280x1024, "1280x1024")->Unit(benchmark::kMicrosecond);
 
 // What an offset step redraws.
 void BM_GraticuleAndTrace(benchmark::State& state, const char* graphics) {
-    OpenScope(graphics);
-    for (auto _ : state) {
-        DrawGraticule();
-        PlotTrace();
-    }
+    TimeDrawing(state, graphics, GraticuleAndTrace);
 }
 BENCHMARK_CAPTURE(BM_GraticuleAndTrace, 640x480, "vga")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_GraticuleAndTrace, 1280x1024, "1280x1024")->Unit(benchmark::kMicrosecond);
