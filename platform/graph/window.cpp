@@ -203,6 +203,9 @@ void Window::Idle() {
 
 bool Window::Available() {
     Idle();
+    // No key waiting: the program is about to wait for one, so what it drew
+    // is shown now rather than at the next throttled present.
+    if (typed_.empty() && dirty_) PresentNow();
     return !typed_.empty();
 }
 
