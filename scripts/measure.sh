@@ -7,7 +7,8 @@
 #   c) intmode the same as a) and b)
 #   d) scope: time from the start of a record to its last FIFO read, per record
 #      length, against the record's own duration
-#   e) intmode at 5000/s: interrupt latency, real and stepped clock
+#   e) intmode at 5000/s: interrupt latency, real and stepped clock; at
+#      570 000/s: interrupts against blocks, reads of an empty FIFO
 #
 #   scripts/measure.sh [SECONDS]      (default 120 per run; BUILD=dir, default build)
 # Work files stay in $OUT (default a fresh directory under /tmp).
@@ -73,9 +74,11 @@ verdict() {
 }
 
 # The blocks the board made during the run: the acquisition starts `startup`
-# seconds in (fifomode waits 2 s before it).
+# seconds in (fifomode waits 2 s before it), at the rate of the whole divider
+# nearest to 50 MHz / RATE (570000 asks for 87.7: 88, 568 182/s).
 made() {
-  awk -v s="$seconds" -v u="$1" -v r="$2" -v w="$3" 'BEGIN { printf "%d", (s - u) * r / w }'
+  awk -v s="$seconds" -v u="$1" -v r="$2" -v w="$3" \
+    'BEGIN { printf "%d", (s - u) * 50e6 / int(50e6 / r + 0.5) / w }'
 }
 
 echo
@@ -85,9 +88,9 @@ for prog in fifomode intmode; do
   startup=0
   [ $prog = fifomode ] && startup=2
   for rate in 570000 5000; do
-    all=differential
-    [ $rate = 570000 ] && all="differential single"
-    for inputs in $all; do
+    configs=differential
+    [ $rate = 570000 ] && configs="differential single"
+    for inputs in $configs; do
       ch=8 words=16000
       [ $inputs = single ] && ch=16 words=32000
       name=$prog-$rate-$ch
@@ -167,8 +170,9 @@ latency() {
   ' "$2" 2>"$2.extra" | sort -n | awk '
     { v[++n] = $1 }
     END {
-      if (n == 0) { print "no block interrupts"; exit }
-      printf "%d block interrupts, latency us: min %.1f median %.1f max %.1f", n, v[1], v[int((n + 1) / 2)], v[n]
+      if (n == 0) { printf "no block interrupts"; exit }
+      printf "%d block interrupts, latency us: min %.1f median %.1f max %.1f", n, v[1],
+        v[int((n + 1) / 2)], v[n]
     }'
   awk '{ printf "; %s interrupts besides", $2 }' "$2.extra"
   echo
@@ -196,9 +200,10 @@ fast() {
     $2 == "irq" { irqs++ }
     /read of empty fifo/ { empty++ }
     END {
-      made = ($1 / 1e6) * 570000 / 16000
-      printf "570000/s, %s clock, 5 s: %s\n  %d interrupts, %d blocks reported, %d made by the board in the run (simulated time),", clock, v, irqs, b, made
-      printf " %d reads of an empty FIFO\n", empty
+      made = ($1 / 1e6) * 50e6 / 88 / 16000
+      printf "570000/s, %s clock, 5 s: %s\n", clock, v
+      printf "  %d interrupts, %d blocks reported, %d made by the board in the run", irqs, b, made
+      printf " (simulated time), %d reads of an empty FIFO\n", empty
     }' "$trace"
 }
 fast real
