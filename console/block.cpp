@@ -52,6 +52,7 @@ void AcquireBlock() {
     // least a whole block is waiting.
     for (std::uint16_t i = 0; i < BlockWords; ++i)
         BlockBuffer[i] = PortIn16(FifoPort);
+    BlockTaken();
 }
 
 void ReportBlock() {

@@ -30,6 +30,8 @@ void ProgramBlockAcquisition();
 void AcquireBlock();
 // Each program's wait for a block (the threshold flag, or the interrupt).
 void WaitForBlock();
+// Each program's step once the block is in BlockBuffer.
+void BlockTaken();
 void ReportBlock();
 // AcquireBlock and ReportBlock until a key is pressed.
 void BlockLoop();

@@ -18,6 +18,8 @@ void WaitForBlock() {
         CheckBlockWait(wait, "its FIFO threshold flag never came on");
 }
 
+void BlockTaken() {}
+
 int main(int argc, char** argv) {
     StartProgram("fifomode", argc, argv);
     ReadCommandLine();

@@ -1,5 +1,6 @@
 #include "console/interrupts.h"
 
+#include "console/block.h"
 #include "console/cmdline.h"
 #include "platform/bus/bus.h"
 
@@ -87,4 +88,24 @@ void RemoveHandler() {
     else
         MaskIrq(InterruptNumber);
     SetLineVector(InterruptNumber, SavedVector);
+}
+
+// ---- intmode's wait for a block ------------------------------------------
+
+void WaitForBlock() {
+    BlockWait wait;
+    StartBlockWait(wait);
+    while (BlockReady == 0)
+        CheckBlockWait(wait, "no interrupt came from it");
+    BlockReady = 0;
+}
+
+// The thresholds are one word apart, so the burst's first reads take the FIFO
+// below the clear level while the pacer brings it back to the set level: the
+// board raises its line again, and the handler flags a block that is the one
+// just read. Such a flag is dropped here. A block that really completed during
+// the burst would leave the threshold flag set, which the next pass's overrun
+// test reports.
+void BlockTaken() {
+    BlockReady = 0;
 }

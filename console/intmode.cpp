@@ -13,14 +13,6 @@ void ReadCommandLine() {
     ReadInterruptLine();
 }
 
-void WaitForBlock() {
-    BlockWait wait;
-    StartBlockWait(wait);
-    while (BlockReady == 0)
-        CheckBlockWait(wait, "no interrupt came from it");
-    BlockReady = 0;
-}
-
 int main(int argc, char** argv) {
     StartProgram("intmode", argc, argv);
     ReadCommandLine();

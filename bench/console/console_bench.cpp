@@ -29,6 +29,8 @@ void WaitForBlock() {
 
 void ReadCommandLine() {}
 
+void BlockTaken() {}
+
 namespace {
 
 constexpr std::int32_t Rate = FastestRate;

@@ -47,8 +47,9 @@ void DrawLine(const Canvas& c, int x1, int y1, int x2, int y2, std::uint8_t colo
         if (x == x2 && y == y2) break;
         // Past the clip rectangle along the way the line goes, nothing more
         // can show: a line to a point far off the screen ends here.
-        if (x_major ? (sx > 0 ? x + c.origin_x > c.clip_x2 + half : x + c.origin_x < c.clip_x1 - half)
-                    : (sy > 0 ? y + c.origin_y > c.clip_y2 + half : y + c.origin_y < c.clip_y1 - half))
+        if (x_major
+                ? (sx > 0 ? x + c.origin_x > c.clip_x2 + half : x + c.origin_x < c.clip_x1 - half)
+                : (sy > 0 ? y + c.origin_y > c.clip_y2 + half : y + c.origin_y < c.clip_y1 - half))
             break;
         const int e2 = 2 * err;
         if (e2 >= dy) {
@@ -71,8 +72,17 @@ void FillBar(const Canvas& c, int x1, int y1, int x2, int y2, std::uint8_t colou
     const int right = std::min(x2, c.clip_x2 - c.origin_x);
     const int top = std::max(y1, c.clip_y1 - c.origin_y);
     const int bottom = std::min(y2, c.clip_y2 - c.origin_y);
+    if (!pattern) {
+        // A solid bar: whole runs of a row at once, the same pixels PutPixel
+        // would write (the clip is already applied above).
+        for (int y = top; y <= bottom && left <= right; ++y) {
+            std::uint8_t* row = c.fb.Row(y + c.origin_y) + c.origin_x;
+            std::fill(row + left, row + right + 1, colour);
+        }
+        return;
+    }
     for (int y = top; y <= bottom; ++y) {
-        const unsigned row = pattern ? pattern[unsigned(y + c.origin_y) % 8] : 0xFF;
+        const unsigned row = pattern[unsigned(y + c.origin_y) % 8];
         for (int x = left; x <= right; ++x) {
             const bool lit = row & (0x80u >> unsigned(x + c.origin_x) % 8);
             PutPixel(c, x, y, lit ? colour : back);

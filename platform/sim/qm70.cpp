@@ -137,6 +137,10 @@ SimNs Qm70::PollHold(std::uint16_t offset, bool write, std::uint16_t value, SimN
     if (!write) return last_was_status_ && last_status_ == Status() ? StatusChangeTime() : t;
     if (value & kWriteFlag || s_.busy) return t;
     std::uint16_t reg = value & kLastReg;
+    // The counter's halves are polled as a pair, low then high. The low half's
+    // hold paces such a loop, one sample a turn; holding the high half too
+    // (it changes once in 65536 samples) would only delay seeing the end.
+    if (reg == 0x426) return t;
     int slot = LiveSlot(reg);
     if (slot < 0 || !answers_[slot].valid || answers_[slot].value != RegisterValue(reg)) return t;
     return RegisterChangeTime(reg);

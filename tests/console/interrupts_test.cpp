@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "console/block.h"
 #include "console/cmdline.h"
 #include "console/interrupts.h"
 #include "platform/bus/backend.h"
@@ -107,6 +108,41 @@ TEST_F(InterruptHandling, NothingIsTakenWhileInterruptsAreDisabled) {
     EXPECT_EQ(BlockReady, 0);
     EnableInterrupts(); // the held request is taken right after sti
     EXPECT_EQ(BlockReady, 1);
+    RemoveHandler();
+}
+
+int g_interrupts = 0;
+void CountingHandler() {
+    ++g_interrupts;
+    BoardInterruptHandler();
+}
+
+// At the fastest rate the burst's first reads take the FIFO under the clear
+// level while the pacer brings it back: the board interrupts again during the
+// read. That must not count as the next block (it would be read from an empty
+// FIFO and reported as data).
+TEST_F(InterruptHandling, InterruptsDuringTheBurstFlagNoFurtherBlock) {
+    Boot("mask1=0xb8 inputs=differential noise=0");
+    SetBaseAddress(QM70Base);
+    SetSingleChannel(0, Normal);
+    ReadBoardConfiguration();
+    SetBlockShape();
+    InterruptNumber = 5;
+    ConversionRate = 570000;
+    StopPaced();
+    StopBoard();
+    FlushFifo();
+    ProgramBlockAcquisition();
+    SetInterruptLine(5);
+    MaskIrq(5);
+    SavedVector = GetLineVector(5);
+    SetLineVector(5, CountingHandler);
+    UnmaskIrq(5);
+    g_interrupts = 0;
+    StartPaced();
+    AcquireBlock();
+    EXPECT_GT(g_interrupts, 1) << "the burst raised the line again";
+    EXPECT_EQ(BlockReady, 0);
     RemoveHandler();
 }
 
