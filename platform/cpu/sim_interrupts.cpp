@@ -1,5 +1,6 @@
 #include "platform/cpu/sim_interrupts.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -30,6 +31,7 @@ class PicController final : public InterruptController {
 // to pass for it.
 constexpr auto kPoll = std::chrono::microseconds(500);
 constexpr int kIdlePollsBeforeStep = 2;
+constexpr auto kMinSleep = std::chrono::microseconds(20);
 // How far the stepped clock moves for an idle main flow when no interrupt is
 // due: as far as a held status read would.
 constexpr SimNs kIdleStepNs = sim::kSteppedHoldNs;
@@ -37,20 +39,37 @@ constexpr SimNs kIdleStepNs = sim::kSteppedHoldNs;
 // The machine lives until the process ends (a test may wire a new one).
 std::atomic<sim::Machine*> g_machine{nullptr};
 
+// Real clock: sleeps until the next interrupt is due (looking again at least
+// every kPoll, since the program may reprogram the board meanwhile), then
+// brings the board up to then.
+void RunRealTimer(sim::Machine& machine, RealClock& clock) {
+    SimNs due = machine.NextInterruptTime();
+    SimNs now = clock.Now();
+    if (due != sim::kNever && due <= now) {
+        machine.AdvanceTo(now);
+        // Never a spin, whatever the board says is due next.
+        std::this_thread::sleep_for(kMinSleep);
+        return;
+    }
+    auto poll = std::chrono::nanoseconds(kPoll);
+    if (due != sim::kNever)
+        poll = std::min(poll, std::chrono::nanoseconds(SimNs(double(due - now) / clock.speed())));
+    std::this_thread::sleep_for(poll);
+}
+
 void RunTimer() {
     SimNs last_seen = 0;
     int idle_polls = 0;
     for (;;) {
-        std::this_thread::sleep_for(kPoll);
         sim::Machine* machine = g_machine.load();
         Clock& clock = machine->clock();
-        bool stepped = dynamic_cast<SteppedClock*>(&clock) != nullptr;
-        SimNs due = machine->NextInterruptTime();
-        SimNs now = clock.Now();
-        if (!stepped) {
-            if (due != sim::kNever && due <= now) machine->AdvanceTo(now);
+        if (auto* real = dynamic_cast<RealClock*>(&clock)) {
+            RunRealTimer(*machine, *real);
             continue;
         }
+        std::this_thread::sleep_for(kPoll);
+        SimNs due = machine->NextInterruptTime();
+        SimNs now = clock.Now();
         // Stepped clock: time moves only with the bus, so a main flow that
         // has stopped using it is given time, up to the next interrupt.
         if (now != last_seen) {
