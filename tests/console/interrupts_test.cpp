@@ -22,11 +22,10 @@ class InterruptHandling : public ::testing::Test {
   protected:
     void Boot(const char* masks) {
         std::string error;
-        // Machines are kept: the interrupt timer may still look at the last one.
-        static std::vector<std::unique_ptr<qm70::sim::Machine>> machines;
-        machines.push_back(
-            qm70::sim::CreateMachine((std::string("clock=stepped ") + masks).c_str(), &error));
-        machine = machines.back().get();
+        // Machines are never destroyed, not even at exit: the interrupt timer
+        // thread may still look at the last one, as in a program.
+        machine = qm70::sim::CreateMachine((std::string("clock=stepped ") + masks).c_str(), &error)
+                      .release();
         ASSERT_TRUE(machine) << error;
         qm70::SetBusBackend(machine);
         qm70::SetMachineClock(&machine->clock());
