@@ -16,6 +16,14 @@ std::uint16_t BlockWords = 16000;
 std::uint16_t BlockBuffer[32000];
 ChannelStatistics BlockStatistics[16];
 
+void FindBoard() {
+    SetBaseAddress(QM70Base);
+    RequireBoard();
+    SetSingleChannel(0, Normal);
+    for (int i = 0; i < 4; ++i)
+        ReadPolledSample();
+}
+
 void ReadBoardConfiguration() {
     ReadRange();
     SignWord = SignedData ? "signed" : "unsigned";

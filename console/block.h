@@ -17,6 +17,9 @@ extern std::uint16_t BlockWords;
 extern std::uint16_t BlockBuffer[32000];
 extern ChannelStatistics BlockStatistics[16];
 
+// The board found and put into the single-conversion state on channel 0,
+// with four polled samples thrown away.
+void FindBoard();
 // ReadRange, SignWord and SingleEnded.
 void ReadBoardConfiguration();
 // The header after its program-specific start: range text, sign word, rate, line end.

@@ -23,11 +23,7 @@ void BlockTaken() {}
 int main(int argc, char** argv) {
     StartProgram("fifomode", argc, argv);
     ReadCommandLine();
-    SetBaseAddress(QM70Base);
-    RequireBoard();
-    SetSingleChannel(0, Normal);
-    for (int i = 0; i < 4; ++i)
-        ReadPolledSample();
+    FindBoard();
     ResetBoard();
     DelayMs(2000);
     ReadBoardConfiguration();

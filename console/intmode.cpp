@@ -16,11 +16,7 @@ void ReadCommandLine() {
 int main(int argc, char** argv) {
     StartProgram("intmode", argc, argv);
     ReadCommandLine();
-    SetBaseAddress(QM70Base);
-    RequireBoard();
-    SetSingleChannel(0, Normal);
-    for (int i = 0; i < 4; ++i)
-        ReadPolledSample();
+    FindBoard();
     ReadBoardConfiguration();
     ClrScr();
     WriteStr("QM70 Int ");
