@@ -169,6 +169,9 @@ void Window::Handle(const SDL_Event& event) {
             // is still to run.
             typed_.clear();
             typed_.push_back(keys::kBreak);
+            // Taken as soon as this step ends, not only at the next key read:
+            // a long record must not keep the user from breaking out.
+            cpu::Post(cpu::Event::kBreak);
             break;
         case KeyMeaning::kScreenshot:
             SaveNumberedScreenshot();

@@ -82,5 +82,26 @@ TEST(RealWindow, ScopeWindowKeysAndFarewell) {
     fs::remove_all(dir);
 }
 
+// Ctrl-Break in the window during a record that waits for a trigger (Auto
+// mode, no trigger, 1 S/div: the wait would last 32 s) ends the scope at
+// once, not after the wait.
+TEST(RealWindow, CtrlBreakEndsALongRecordAtOnce) {
+    fs::path dir = fs::path(::testing::TempDir()) / ("scope-break-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::string command =
+        "env QM70_DISPLAY=window QM70_GRAPHICS=vga 'QM70_SIM=trigger=none' " +
+        std::string(QM70_XVFB_DRIVE) + " --timeout 15 --stdout " + (dir / "stdout").string() +
+        " --stderr " + (dir / "stderr").string() +
+        " --window '^scope' --keys 'Right Right Down Down Right Right Right Right Right Right "
+        "Right Right Right Right Insert' --sleep 1 --keys ctrl+Pause -- " +
+        SCOPE_PATH;
+    int status = std::system(command.c_str());
+    int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (code == 77) GTEST_SKIP() << "no Xvfb, xdotool or ImageMagick here";
+    EXPECT_EQ(code, 255) << ReadAll(dir / "stderr");
+    EXPECT_EQ(ReadAll(dir / "stdout"), "^C\n");
+    fs::remove_all(dir);
+}
+
 } // namespace
 } // namespace qm70::test
