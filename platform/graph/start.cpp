@@ -126,6 +126,13 @@ void InitGraph(std::int16_t& driver, std::int16_t& mode, const char* /*path*/) {
                 failure = grNotDetected;
             }
         }
+        // A user who expected a window is told why there is none (a chosen
+        // headless screen stays quiet).
+        if (!g.window && display == DisplayChoice::kAuto && failure == grOk)
+            std::fprintf(stderr,
+                         "%s: no display to open a window on; the graphics screen is "
+                         "headless (QM70_DISPLAY=headless says so and silences this)\n",
+                         ProgramLabel());
     }
     if (failure != grOk) {
         CloseScreen();
