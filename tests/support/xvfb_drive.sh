@@ -67,6 +67,12 @@ done
 [ -s "$work/display" ] || { echo "xvfb_drive.sh: Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 DISPLAY=":$(head -n 1 "$work/display")"
 export DISPLAY
+# The server has said its number; wait until it also takes connections, so
+# that a busy machine cannot make the program find no display.
+for _ in $(seq 1 $((timeout * 10))); do
+  xdotool getdisplaygeometry >/dev/null 2>&1 && break
+  sleep 0.1
+done
 
 "$@" >"$stdout_file" 2>"$stderr_file" </dev/null &
 program_pid=$!
