@@ -75,8 +75,4 @@ void Post(Event event) {
     }
 }
 
-void TakePendingEvents() {
-    if (OnMainFlow() && t_depth == 0 && g_pending.load()) TakeEvents();
-}
-
 } // namespace qm70::cpu

@@ -31,8 +31,4 @@ void SetEventHandler(Event event, void (*handler)());
 // flow at its next instruction boundary (at once, if it is between instructions).
 void Post(Event event);
 
-// Takes pending events now if the main flow is between instructions (for code
-// that has just left a state in which events were held, such as `sti`).
-void TakePendingEvents();
-
 } // namespace qm70::cpu

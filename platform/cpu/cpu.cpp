@@ -84,10 +84,6 @@ void RaiseIntr() {
     Post(Event::kInterrupt);
 }
 
-bool InterruptFlag() {
-    return g_interrupt_flag.load();
-}
-
 } // namespace qm70::cpu
 
 using namespace qm70;

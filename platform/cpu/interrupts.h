@@ -20,9 +20,6 @@ void ConnectInterruptController(InterruptController* controller);
 // The controllers' output went high. Async-signal-safe; any thread.
 void RaiseIntr();
 
-// Whether the interrupt flag is set (for tests and the trace).
-bool InterruptFlag();
-
 // Lets the machine's time run on for a main flow that waits for an
 // interrupt without touching the bus (first called by set-vector).
 void StartInterruptTimer();
