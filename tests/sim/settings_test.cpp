@@ -1,4 +1,7 @@
 // QM70_SIM: what is accepted, and the one-line refusal of everything else.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/sim/settings.h"
@@ -123,6 +126,20 @@ TEST(Settings, TheDocumentedExampleIsAccepted) {
                             &error),
               nullptr)
         << error;
+}
+
+// The fuzzer starts from these seeds: one that no longer parses only
+// starts it further from the words it should explore.
+TEST(Settings, TheFuzzerSeedsAreAccepted) {
+    int seeds = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(QM70_SIM_SEEDS)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::string error;
+        EXPECT_NE(CreateMachine(text.c_str(), &error), nullptr) << entry.path() << ": " << error;
+        ++seeds;
+    }
+    EXPECT_GT(seeds, 0);
 }
 
 TEST(Settings, WordsSetWhatTheyName) {
