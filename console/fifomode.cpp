@@ -20,8 +20,23 @@ void WaitForBlock() {
 
 void BlockTaken() {}
 
+static const char Usage[] =
+    "Usage: fifomode [RATE]\n"
+    "       fifomode --help | --version\n"
+    "Runs the QM70's pacer over every channel at RATE conversions per second and\n"
+    "reports each block of 2000 scans when the FIFO threshold flag says it is\n"
+    "waiting, until a key is pressed.\n"
+    "\n"
+    "  RATE       conversions per second, 1000..570000 (default 5000): decimal\n"
+    "             digits, or $ and hexadecimal digits ($1388), after an optional\n"
+    "             + or -; arguments after it are ignored\n"
+    "\n"
+    "Exit codes: 1 a key ended the program; 2 a fatal error (no board, a bad RATE,\n"
+    "a FIFO overrun, a bad machine setting, a board that stopped answering);\n"
+    "255 Ctrl-Break (Ctrl-C); 128+N ended by signal N.\n";
+
 int main(int argc, char** argv) {
-    StartProgram("fifomode", argc, argv);
+    StartProgram("fifomode", Usage, argc, argv);
     ReadCommandLine();
     FindBoard();
     ResetBoard();

@@ -13,8 +13,25 @@ void ReadCommandLine() {
     ReadInterruptLine();
 }
 
+static const char Usage[] =
+    "Usage: intmode [RATE [LINE]]\n"
+    "       intmode --help | --version\n"
+    "Acquires the same blocks as fifomode and reports them the same way, but the\n"
+    "board's interrupt on LINE says when a block is waiting.\n"
+    "\n"
+    "  RATE       conversions per second, 1000..570000 (default 5000)\n"
+    "  LINE       the interrupt line: 2, 3, 4, 5, 7, 9, 10, 11, 12 or 15 (default 5);\n"
+    "             6, 8, 13 and 14 belong to the floppy disk, the clock, the\n"
+    "             coprocessor and the hard disk\n"
+    "Both are decimal digits, or $ and hexadecimal digits ($1388), after an optional\n"
+    "+ or -; arguments after LINE are ignored.\n"
+    "\n"
+    "Exit codes: 1 a key ended the program; 2 a fatal error (no board, a bad RATE\n"
+    "or LINE, a FIFO overrun, a bad machine setting, a board that stopped\n"
+    "answering); 255 Ctrl-Break (Ctrl-C); 128+N ended by signal N.\n";
+
 int main(int argc, char** argv) {
-    StartProgram("intmode", argc, argv);
+    StartProgram("intmode", Usage, argc, argv);
     ReadCommandLine();
     FindBoard();
     ReadBoardConfiguration();

@@ -35,8 +35,21 @@ static void Sweep() {
     }
 }
 
+static const char Usage[] =
+    "Usage: pollmode\n"
+    "       pollmode --help | --version\n"
+    "Measures every input of the QM70 at 0x220 with single conversions it starts\n"
+    "itself, 1000 per channel, and shows per channel the mean code, the mean voltage\n"
+    "and the peak-to-peak voltage, sweep after sweep, until a key is pressed.\n"
+    "Differential inputs are measured twice, Normal and Reverse. Arguments are\n"
+    "ignored.\n"
+    "\n"
+    "Exit codes: 1 a key ended the program; 2 a fatal error (no board, a bad\n"
+    "machine setting, a board that stopped answering); 255 Ctrl-Break (Ctrl-C);\n"
+    "128+N ended by signal N.\n";
+
 int main(int argc, char** argv) {
-    StartProgram("pollmode", argc, argv);
+    StartProgram("pollmode", Usage, argc, argv);
     SetBaseAddress(QM70Base);
     RequireBoard();
     ResetBoard();

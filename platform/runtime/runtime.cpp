@@ -14,6 +14,7 @@
 #include "platform/clock/clock.h"
 #include "platform/cpu/async.h"
 #include "platform/cpu/sim_interrupts.h"
+#include "platform/runtime/help.h"
 #include "platform/sim/machine.h"
 #include "platform/textcon/setup.h"
 #include "platform/trace/trace.h"
@@ -99,7 +100,8 @@ void Idle() {
 
 using namespace qm70;
 
-void StartProgram(const char* name, int argc, char** argv) {
+void StartProgram(const char* name, const char* usage, int argc, char** argv) {
+    runtime::AnswerHelpOrVersion(name, usage, argc, argv);
     runtime::g_name = name;
     runtime::g_argc = argc;
     runtime::g_argv = argv;

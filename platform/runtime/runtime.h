@@ -5,10 +5,14 @@
 
 #include <cstdint>
 
-// Sets the machine up from the machine settings (QM70_BUS, QM70_SIM,
-// QM70_TRACE, QM70_CONSOLE, QM70_KEYS); the first thing every program's main
-// does. A bad setting ends the program: a message on stderr, exit code 2.
-void StartProgram(const char* name, int argc, char** argv);
+// The first thing every program's main does. A first argument of exactly
+// "--help" or "--version" is answered on stdout with `usage` or the version,
+// and the program ends with exit code 0 before any machine setting is read:
+// no machine, no trace, no port. Otherwise it sets the machine up from the
+// machine settings (QM70_BUS, QM70_SIM, QM70_TRACE, QM70_CONSOLE, QM70_KEYS);
+// a bad setting ends the program: a message on stderr, exit code 2. Every
+// other argument is the program's own, ParamStr's to give.
+void StartProgram(const char* name, const char* usage, int argc, char** argv);
 
 int ParamCount();
 const char* ParamStr(int index); // 1..ParamCount(); "" for any other index

@@ -45,6 +45,17 @@ const Refused kRefused[] = {
     {INTMODE_PATH, {"5000", "8"}, "Interrupt # Conflicts with RTC"},
     {INTMODE_PATH, {"5000", "$E"}, "Interrupt # conflicts with HD"},
     {INTMODE_PATH, {"abc", "14"}, "Bad conversion rate"},
+    // Only an exact --help or --version as the first argument is an option;
+    // every other text is a number to convert, as it always was.
+    {FIFOMODE_PATH, {"-h"}, "Bad conversion rate"},
+    {FIFOMODE_PATH, {"--HELP"}, "Bad conversion rate"},
+    {FIFOMODE_PATH, {"--help=1"}, "Bad conversion rate"},
+    {FIFOMODE_PATH, {"--versio"}, "Bad conversion rate"},
+    {FIFOMODE_PATH, {" --help"}, "Bad conversion rate"},
+    {FIFOMODE_PATH, {"--"}, "Bad conversion rate"},
+    {INTMODE_PATH, {"-v"}, "Bad conversion rate"},
+    {INTMODE_PATH, {"5000", "--help"}, "Bad Interrupt"},
+    {INTMODE_PATH, {"5000", "--version"}, "Bad Interrupt"},
 };
 
 // A refused command line sounds the bell, prints its one line and ends with
@@ -80,6 +91,7 @@ TEST(CommandLine, AcceptedFormsStartTheProgram) {
         {FIFOMODE_PATH, {"  7000"}, " Rate = 7000"},
         {FIFOMODE_PATH, {"5000", "9"}, " Rate = 5000"},
         {FIFOMODE_PATH, {"5000", "garbage"}, " Rate = 5000"},
+        {FIFOMODE_PATH, {"5000", "--help"}, " Rate = 5000"},
         {INTMODE_PATH, {"5000"}, " Rate = 5000"},
     };
     for (const auto& c : cases) {

@@ -9,7 +9,7 @@
 #include "platform/textcon/textcon.h"
 
 int main(int argc, char** argv) {
-    StartProgram("graphdemo", argc, argv);
+    StartProgram("graphdemo", "Usage: graphdemo\n", argc, argv);
     std::int16_t driver = DETECT, mode = 0;
     InitGraph(driver, mode, "");
     if (GraphResult() != grOk) {

@@ -66,7 +66,7 @@ void Window() {
 } // namespace
 
 int main(int argc, char** argv) {
-    StartProgram("probe", argc, argv);
+    StartProgram("probe", "Usage: probe\n", argc, argv);
     const char* mode = ParamStr(1);
     if (std::strcmp(mode, "spin") == 0) Spin();
     if (std::strcmp(mode, "read") == 0) Read();

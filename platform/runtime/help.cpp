@@ -1,0 +1,51 @@
+#include "platform/runtime/help.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace qm70::runtime {
+namespace {
+
+bool WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+} // namespace
+
+void AnswerHelpOrVersion(const char* name, const char* usage, int argc, char** argv) {
+    if (argc < 2 || !argv[1]) return;
+    std::string text;
+    if (std::strcmp(argv[1], "--help") == 0)
+        text = std::string(usage ? usage : "") +
+               "\n"
+               "--help shows this text and --version the version, each only as the first\n"
+               "argument; both end the program with exit code 0 before it touches the\n"
+               "machine. The machine it runs on (the simulated board or real ports, the\n"
+               "trace, the console, the key script, the graphics) is set in QM70_*\n"
+               "environment variables: see qm70(7). Manual: " +
+               name + "(1).\n";
+    else if (std::strcmp(argv[1], "--version") == 0)
+        text = std::string(name) + " (QM70 acquisition suite) " QM70_VERSION "\n";
+    else
+        return;
+    // Nothing of the machine exists yet, so there is nothing to restore: the
+    // process simply ends.
+    if (!WriteAll(STDOUT_FILENO, text)) {
+        std::string line = std::string(name) + ": " + argv[1] +
+                           ": cannot write to standard output: " + std::strerror(errno) + "\n";
+        WriteAll(STDERR_FILENO, line);
+        _exit(2);
+    }
+    _exit(0);
+}
+
+} // namespace qm70::runtime
