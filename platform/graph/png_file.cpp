@@ -4,40 +4,68 @@
 #include <vector>
 
 namespace qm70::graph {
+namespace {
 
-bool WriteIndexedPng(const char* path, const Framebuffer& fb, std::span<const Rgb> palette,
-                     std::string* error) {
+// The picture as the simplified libpng writer takes it.
+struct Picture {
+    png_image image{};
+    std::vector<png_color> colours;
+    std::vector<std::uint8_t> pixels;
+};
+
+bool Prepare(const Framebuffer& fb, std::span<const Rgb> palette, Picture* p, std::string* error) {
     if (palette.empty() || palette.size() > 256 || fb.width <= 0 || fb.height <= 0) {
         *error = "no picture to save";
         return false;
     }
-    std::vector<png_color> colours;
     for (const Rgb& c : palette)
-        colours.push_back(png_color{c.r, c.g, c.b});
+        p->colours.push_back(png_color{c.r, c.g, c.b});
 
     // An index the palette lacks would make an unreadable file.
     const std::uint8_t last = std::uint8_t(palette.size() - 1);
-    std::vector<std::uint8_t> pixels(std::size_t(fb.width) * fb.height);
+    p->pixels.resize(std::size_t(fb.width) * fb.height);
     for (int y = 0; y < fb.height; ++y)
         for (int x = 0; x < fb.width; ++x) {
             const std::uint8_t v = fb.At(x, y);
-            pixels[std::size_t(y) * fb.width + x] = v <= last ? v : 0;
+            p->pixels[std::size_t(y) * fb.width + x] = v <= last ? v : 0;
         }
 
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(fb.width);
-    image.height = png_uint_32(fb.height);
-    image.format = PNG_FORMAT_RGB_COLORMAP;
-    image.colormap_entries = png_uint_32(colours.size());
-    // The simplified writer picks the smallest bit depth that holds the
-    // colour map.
-    if (!png_image_write_to_file(&image, path, 0, pixels.data(), fb.width, colours.data())) {
-        *error = image.message[0] ? image.message : "cannot write the file";
-        png_image_free(&image);
-        return false;
-    }
+    p->image.version = PNG_IMAGE_VERSION;
+    p->image.width = png_uint_32(fb.width);
+    p->image.height = png_uint_32(fb.height);
+    p->image.format = PNG_FORMAT_RGB_COLORMAP;
+    p->image.colormap_entries = png_uint_32(p->colours.size());
     return true;
+}
+
+bool Written(int ok, Picture* p, std::string* error) {
+    if (ok) return true;
+    *error = p->image.message[0] ? p->image.message : "cannot write the file";
+    png_image_free(&p->image);
+    return false;
+}
+
+} // namespace
+
+// The simplified writer picks the smallest bit depth that holds the colour
+// map.
+
+bool WriteIndexedPng(std::FILE* file, const Framebuffer& fb, std::span<const Rgb> palette,
+                     std::string* error) {
+    Picture p;
+    if (!Prepare(fb, palette, &p, error)) return false;
+    int ok =
+        png_image_write_to_stdio(&p.image, file, 0, p.pixels.data(), fb.width, p.colours.data());
+    return Written(ok, &p, error);
+}
+
+bool WriteIndexedPng(const char* path, const Framebuffer& fb, std::span<const Rgb> palette,
+                     std::string* error) {
+    Picture p;
+    if (!Prepare(fb, palette, &p, error)) return false;
+    int ok =
+        png_image_write_to_file(&p.image, path, 0, p.pixels.data(), fb.width, p.colours.data());
+    return Written(ok, &p, error);
 }
 
 } // namespace qm70::graph

@@ -3,6 +3,7 @@
 // and keep the exact colour indices.
 #pragma once
 
+#include <cstdio>
 #include <span>
 #include <string>
 
@@ -10,7 +11,11 @@
 
 namespace qm70::graph {
 
-// False with a message in `error` when the file cannot be written.
+// False with a message in `error` when the picture cannot be written. The
+// caller closes the file (and learns there whether the last bytes went out).
+bool WriteIndexedPng(std::FILE* file, const Framebuffer& fb, std::span<const Rgb> palette,
+                     std::string* error);
+// To a file by name, replacing it.
 bool WriteIndexedPng(const char* path, const Framebuffer& fb, std::span<const Rgb> palette,
                      std::string* error);
 

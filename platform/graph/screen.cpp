@@ -1,7 +1,10 @@
 #include "platform/graph/screen.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <sys/stat.h>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/cpu/async.h"
 #include "platform/graph/png_file.h"
@@ -46,24 +49,55 @@ bool SaveScreenshot(const char* path, std::string* error) {
     return WriteIndexedPng(path, State().fb, Palette(), error);
 }
 
+std::string SaveNextScreenshot(const char* stem, std::string* error) {
+    // As above; and an end between making the file and filling it would leave
+    // an empty one behind.
+    cpu::Instruction step;
+    if (!State().open) {
+        *error = "no graphics screen is open";
+        return "";
+    }
+    char name[300];
+    for (int n = 1; n <= 999; ++n) {
+        std::snprintf(name, sizeof name, "%s-%03d.png", stem, n);
+        int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) {
+            *error = std::string(name) + ": " + std::strerror(errno);
+            return "";
+        }
+        std::FILE* file = fdopen(fd, "wb");
+        if (!file) {
+            *error = std::string(name) + ": " + std::strerror(errno);
+            close(fd);
+            unlink(name);
+            return "";
+        }
+        std::string why;
+        bool written = WriteIndexedPng(file, State().fb, Palette(), &why);
+        if (std::fclose(file) != 0 && written) {
+            why = std::strerror(errno);
+            written = false;
+        }
+        if (written) return name;
+        // The file is ours (just made), and half a picture is no picture.
+        unlink(name);
+        *error = std::string(name) + ": " + why;
+        return "";
+    }
+    *error = std::string(stem) + "-001.png to -999.png all exist";
+    return "";
+}
+
 void SaveNumberedScreenshot() {
     const char* program = runtime::ProgramName();
     if (!program || !*program) program = "qm70";
-    char name[300];
-    struct stat seen;
-    for (int n = 1; n <= 999; ++n) {
-        std::snprintf(name, sizeof name, "%s-%03d.png", program, n);
-        if (stat(name, &seen) != 0) {
-            std::string error;
-            if (SaveScreenshot(name, &error))
-                std::fprintf(stderr, "%s: screenshot saved as %s\n", program, name);
-            else
-                std::fprintf(stderr, "%s: screenshot %s: %s\n", program, name, error.c_str());
-            return;
-        }
-    }
-    std::fprintf(stderr, "%s: no screenshot saved: %s-001.png to -999.png all exist\n", program,
-                 program);
+    std::string error;
+    std::string name = SaveNextScreenshot(program, &error);
+    if (!name.empty())
+        std::fprintf(stderr, "%s: screenshot saved as %s\n", program, name.c_str());
+    else
+        std::fprintf(stderr, "%s: no screenshot saved: %s\n", program, error.c_str());
 }
 
 } // namespace qm70::graph
