@@ -70,6 +70,14 @@ static std::int32_t SampleCode(std::int32_t n) {
     return SignedData ? ToSigned(code) : code;
 }
 
+// A row of the trace, in 32 bits: at small volts per division the offset and
+// the code each put a point tens of thousands of pixels away, beyond a 16-bit
+// coordinate; the viewport clips the point wherever it lies.
+static std::int32_t RoundRow(double value) {
+    // The default rounding mode rounds halves to even.
+    return static_cast<std::int32_t>(std::nearbyint(value));
+}
+
 void PlotTrace() {
     const PanelRect& body = DataDisplay.Body;
     std::int16_t w = body.Width;
@@ -79,12 +87,12 @@ void PlotTrace() {
     DisplayViewPort();
     std::int16_t start = static_cast<std::int16_t>(ScopeSettings.HorzOffset * SamplesPerDivision +
                                                    ScopeSettings.HorzFineOffset);
-    std::int32_t centre = RoundPixel(h / 2.0 - ScopeSettings.VertOffset * (h / 8.0));
+    std::int32_t centre = RoundRow(h / 2.0 - ScopeSettings.VertOffset * (h / 8.0));
     double xstep = w / 400.0;
     double k = PixelsPerCode(h);
     for (std::int32_t i = 0; i <= 400; ++i) {
         std::int32_t code = SampleCode(start + i);
-        std::int32_t y = centre - static_cast<std::int32_t>(std::nearbyint(code * k));
+        std::int32_t y = centre - RoundRow(code * k);
         std::int32_t x = RoundPixel(i * xstep);
         if (i == 0)
             MoveTo(x, y);

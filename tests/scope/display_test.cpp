@@ -88,6 +88,33 @@ TEST_F(DisplayTest, PointsFarOffTheDisplayStayThere) {
     EXPECT_EQ(rising.back(), 175);
 }
 
+// The offset term reaches as far: at 5 mV per division V/OFF -796 puts code 0
+// on row 35000, and +796 on row -34650, beyond 16-bit rows. A signal as far
+// the other way brings the trace back onto the display (3.97 V is code 26017,
+// 34739 pixels up), where it belongs; a 16-bit centre would lose it.
+TEST_F(DisplayTest, OffsetsFarOffTheDisplayKeepTheirRow) {
+    struct {
+        std::int16_t offset;
+        std::int16_t code;
+        std::vector<int> rows;
+    } cases[] = {
+        {-796, 26017, {262}}, // row 314 of the screen
+        {796, -26017, {88}},
+        {-796, 0, {}}, // below the display
+        {796, 0, {}},  // above it
+    };
+    ScopeSettings.VoltsPerDivIndex = 5; // 5 mV
+    ASSERT_EQ(VertOffsetLimit(), 796);
+    for (const auto& c : cases) {
+        ScopeSettings.VertOffset = c.offset;
+        DrawGraticule();
+        Fill(static_cast<std::uint16_t>(c.code));
+        PlotTrace();
+        for (int x : {1, 200, 428})
+            EXPECT_EQ(TraceRows(x), c.rows) << c.offset << " " << c.code << " at " << x;
+    }
+}
+
 TEST_F(DisplayTest, UnsignedRangeUsesTheUpperHalf) {
     VoltsPerCode = 5.0 / 65535;
     SignedData = false;
