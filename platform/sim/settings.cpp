@@ -208,51 +208,98 @@ class Parser {
     bool speed_given() const { return seen_.count("speed") > 0; }
 
   private:
-    std::string Key(const std::string& key, string_view value) {
-        BoardConfig& b = s_.board;
+    // One entry per key, in the order the documentation gives them: its name
+    // and how its value is taken. The message for an unknown key lists these
+    // names, so it names every key there is. The channel keys are recognised
+    // by Word before any of these is looked at.
+    struct KeyRule {
+        const char* name;
+        std::string (*take)(Settings& s, const std::string& key, string_view value);
+    };
+
+    static std::string Byte(Settings& s, const std::string& key, string_view value) {
         std::uint64_t n = 0;
-        std::string why;
-        if (key == "board") {
-            bool absent = false;
-            why = Choice(value, key, "present", "absent", &absent);
-            s_.board_present = !absent;
-        } else if (key == "id") {
-            why = Integer(value, key, 0, 0xFFFF, true, &n);
-            b.id = std::uint16_t(n);
-        } else if (key == "range") {
-            why = Integer(value, key, 0, 65535, false, &n);
-            b.inputs.range = std::uint16_t(n);
-        } else if (key == "inputs") {
-            bool differential = false;
-            why = Choice(value, key, "single", "differential", &differential);
-            b.inputs.single_ended = !differential;
-        } else if (key == "noise") {
-            why = Real(value, key, 0.0, kMaxVolts, &b.inputs.noise);
-        } else if (key == "seed") {
-            why = Integer(value, key, 0, UINT64_MAX, false, &b.inputs.seed);
-        } else if (key == "fifo") {
-            why = Integer(value, key, kMinFifo, kMaxFifo, false, &n);
-            b.fifo_words = std::size_t(n);
-        } else if (key == "clock") {
-            why = Choice(value, key, "real", "stepped", &s_.stepped_clock);
-        } else if (key == "speed") {
-            why = Real(value, key, 0.001, 1e6, &s_.speed);
-        } else if (key == "trigger") {
-            why = ParseTrigger(value, &b.trigger);
-        } else if (key == "busy") {
-            why = Choice(value, key, "ok", "stuck", &b.busy_stuck);
-        } else if (key == "threshold") {
-            why = Choice(value, key, "ok", "never", &b.threshold_never);
-        } else if (key == "irq") {
-            why = Choice(value, key, "ok", "never", &b.irq_never);
-        } else if (key == "mask1" || key == "mask2") {
-            why = Integer(value, key, 0, 0xFF, true, &n);
-            (key == "mask1" ? s_.mask1 : s_.mask2) = std::uint8_t(n);
-        } else {
-            why = "unknown key (keys: board id range inputs ch0..ch15 noise seed fifo clock speed "
-                  "trigger busy threshold irq mask1 mask2)";
-        }
+        std::string why = Integer(value, key, 0, 0xFF, true, &n);
+        (key == "mask1" ? s.mask1 : s.mask2) = std::uint8_t(n);
         return why;
+    }
+
+    static constexpr KeyRule kKeys[] = {
+        {"board",
+         [](Settings& s, const std::string& key, string_view value) {
+             bool absent = false;
+             std::string why = Choice(value, key, "present", "absent", &absent);
+             s.board_present = !absent;
+             return why;
+         }},
+        {"id",
+         [](Settings& s, const std::string& key, string_view value) {
+             std::uint64_t n = 0;
+             std::string why = Integer(value, key, 0, 0xFFFF, true, &n);
+             s.board.id = std::uint16_t(n);
+             return why;
+         }},
+        {"range",
+         [](Settings& s, const std::string& key, string_view value) {
+             std::uint64_t n = 0;
+             std::string why = Integer(value, key, 0, 65535, false, &n);
+             s.board.inputs.range = std::uint16_t(n);
+             return why;
+         }},
+        {"inputs",
+         [](Settings& s, const std::string& key, string_view value) {
+             bool differential = false;
+             std::string why = Choice(value, key, "single", "differential", &differential);
+             s.board.inputs.single_ended = !differential;
+             return why;
+         }},
+        {"ch0..ch15", nullptr},
+        {"noise",
+         [](Settings& s, const std::string& key, string_view value) {
+             return Real(value, key, 0.0, kMaxVolts, &s.board.inputs.noise);
+         }},
+        {"seed",
+         [](Settings& s, const std::string& key, string_view value) {
+             return Integer(value, key, 0, UINT64_MAX, false, &s.board.inputs.seed);
+         }},
+        {"fifo",
+         [](Settings& s, const std::string& key, string_view value) {
+             std::uint64_t n = 0;
+             std::string why = Integer(value, key, kMinFifo, kMaxFifo, false, &n);
+             s.board.fifo_words = std::size_t(n);
+             return why;
+         }},
+        {"clock",
+         [](Settings& s, const std::string& key, string_view value) {
+             return Choice(value, key, "real", "stepped", &s.stepped_clock);
+         }},
+        {"speed", [](Settings& s, const std::string& key,
+                     string_view value) { return Real(value, key, 0.001, 1e6, &s.speed); }},
+        {"trigger", [](Settings& s, const std::string&,
+                       string_view value) { return ParseTrigger(value, &s.board.trigger); }},
+        {"busy",
+         [](Settings& s, const std::string& key, string_view value) {
+             return Choice(value, key, "ok", "stuck", &s.board.busy_stuck);
+         }},
+        {"threshold",
+         [](Settings& s, const std::string& key, string_view value) {
+             return Choice(value, key, "ok", "never", &s.board.threshold_never);
+         }},
+        {"irq",
+         [](Settings& s, const std::string& key, string_view value) {
+             return Choice(value, key, "ok", "never", &s.board.irq_never);
+         }},
+        {"mask1", Byte},
+        {"mask2", Byte},
+    };
+
+    std::string Key(const std::string& key, string_view value) {
+        for (const KeyRule& rule : kKeys)
+            if (rule.take && key == rule.name) return rule.take(s_, key, value);
+        std::string known = "unknown key (keys:";
+        for (const KeyRule& rule : kKeys)
+            known += std::string(" ") + rule.name;
+        return known + ")";
     }
 
     Settings& s_;
