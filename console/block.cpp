@@ -105,6 +105,17 @@ static constexpr unsigned TestsPerClockCheck = 64;
 void CheckBlockWait(BlockWait& wait, const char* what) {
     if (++wait.Tests % TestsPerClockCheck != 0) return;
     if (MachineMicros() - wait.Start <= wait.Limit) return;
+    // By now a running pacer has filled a block several times over; a FIFO
+    // that stopped short of one is full at its size, and no flag or interrupt
+    // can ever come.
+    std::uint16_t held = ReadReg(0x26);
+    if (held > 0 && held < BlockWords) {
+        Text message = MakeText("The QM70's FIFO holds only ");
+        AppendInt(message, held);
+        Append(message, " words, less than one block of ");
+        AppendInt(message, BlockWords);
+        FatalError(message.c_str());
+    }
     Text message = MakeText("No block from the QM70 within ");
     AppendInt(message, static_cast<std::int32_t>(wait.Limit / 1000));
     Append(message, " ms: ");

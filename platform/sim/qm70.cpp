@@ -50,7 +50,8 @@ std::uint16_t Qm70::Status() const {
 // rest of the state. It runs after every change, so the latch sees every count.
 void Qm70::UpdateOutputs() {
     std::size_t count = fifo_.size();
-    if (!config_.threshold_never && count >= s_.threshold_set)
+    if (s_.threshold_held && count == 0 && !s_.pacer_on) s_.threshold_held = false;
+    if (s_.threshold_held || (!config_.threshold_never && count >= s_.threshold_set))
         s_.threshold = true;
     else if (count <= s_.threshold_clear)
         s_.threshold = false;
@@ -407,6 +408,9 @@ void Qm70::StopCountedRun() {
 }
 
 void Qm70::Lose(std::uint64_t words) {
+    // Within a batch of conversions the latch has not seen the count yet.
+    if (s_.threshold || (!config_.threshold_never && fifo_.size() >= s_.threshold_set))
+        s_.threshold_held = true;
     lost_ += words;
     episode_lost_ += words;
     if (!overflowing_) {
@@ -553,13 +557,13 @@ std::string Qm70::Dump() const {
     char text[320];
     std::snprintf(text, sizeof text,
                   "qm70 ctl=0x%04x rec=%s pacer=%s div=%" PRIu32 " cnt=%" PRIu32
-                  " scan=%u/0x%04x thr=%u/%u flag=%d irq=0x%04x line=%d:%s busy=%d%s fifo=%zu/%zu"
+                  " scan=%u/0x%04x thr=%u/%u flag=%d%s irq=0x%04x line=%d:%s busy=%d%s fifo=%zu/%zu"
                   " lost=%" PRIu64 " faults=%" PRIu64,
                   s_.control, RecordName(int(s_.record)), s_.pacer_on ? "on" : "off", s_.divider,
                   s_.counter, s_.scan_position, s_.scan[s_.scan_position], s_.threshold_set,
-                  s_.threshold_clear, s_.threshold ? 1 : 0, s_.irq, s_.line,
-                  s_.line_high ? "high" : "low", s_.busy ? 1 : 0, s_.in_reset ? " reset" : "",
-                  fifo_.size(), fifo_.capacity(), lost_, faults_);
+                  s_.threshold_clear, s_.threshold ? 1 : 0, s_.threshold_held ? " held" : "",
+                  s_.irq, s_.line, s_.line_high ? "high" : "low", s_.busy ? 1 : 0,
+                  s_.in_reset ? " reset" : "", fifo_.size(), fifo_.capacity(), lost_, faults_);
     return text;
 }
 

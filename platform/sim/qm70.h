@@ -39,8 +39,14 @@
 //   0x27  threshold "set" level  (reset: 0x8000)
 //   0x28  threshold "clear" level (reset: 0x7FFF). The flag is a latch,
 //         evaluated whenever the count or either level changes: count >= 0x27
-//         sets it, else count <= 0x28 clears it, else it keeps its state. A
-//         full FIFO that overflows keeps it set.
+//         sets it, else count <= 0x28 clears it, else it keeps its state.
+//         Overflow: a word lost to a full FIFO while the flag is set (the FIFO
+//         holds at least the set level) holds the flag set, whatever the count
+//         does afterwards, until the FIFO is empty with the pacer stopped (a
+//         flush after stopping) or the board is reset. The words behind a loss
+//         are not the scans they seem to be; a program that tests the flag
+//         before it waits for the next block finds it set and knows. A FIFO
+//         smaller than the set level never sets the flag, overflowing or not.
 //   0x2D  range jumpers W4/W5, read-only (any configured value).
 //   0x31  input configuration jumper, read-only: 1 single-ended, 0 differential.
 //   0x412 abort: any write ends a record that is waiting or running and drops
@@ -230,6 +236,7 @@ class Qm70 {
         std::uint16_t conversion_word = 0;
         // outputs
         bool threshold = false;
+        bool threshold_held = false; // by an overflow, see 0x28
         int line = 0;
         bool line_high = false;
     };

@@ -121,6 +121,27 @@ TEST(Fifomode, ThresholdThatNeverComesStopsTheBoard) {
     EXPECT_EQ(events.back(), "exit 2");
 }
 
+// No flag and no interrupt can come from a FIFO that cannot hold a block;
+// the message says so instead of blaming the sign that never came.
+TEST(BlockWait, AFifoTooSmallForABlockIsNamed) {
+    struct Case {
+        const char* path;
+        std::string sim;
+        const char* message;
+    } cases[] = {
+        {INTMODE_PATH, "fifo=16 inputs=differential",
+         "The QM70's FIFO holds only 16 words, less than one block of 16000"},
+        {FIFOMODE_PATH, "fifo=31999 inputs=single",
+         "The QM70's FIFO holds only 31999 words, less than one block of 32000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sim);
+        ProgramRun run = RunStepped(c.path, "noise=0 " + c.sim, {"5000"}, "wait:1 char:x");
+        EXPECT_EQ(run.exit_code, 2) << run.out << run.err;
+        EXPECT_EQ(run.Row(2), c.message);
+    }
+}
+
 // Blocks that arrive faster than they are taken: the machine runs 200 times
 // faster than real time, so every pass after the first comes too late.
 TEST(Fifomode, OverrunEndsThroughFatalErrorWithTheBoardStoppedFirst) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
+#include <map>
 
 #include "run_program.h"
 
@@ -141,6 +143,42 @@ TEST(Intmode, EveryEndRestoresTheLineAndVector) {
             EXPECT_LT(restore, Find(events, "bell"));
         }
     }
+}
+
+// A FIFO no larger than a block overflows while the program is still on its
+// way to the burst: the words after the loss would be read as the wrong
+// channels. Every block reported must be whole; the end is the fatal one.
+TEST(Intmode, SamplesTheBoardLostAreNeverReported) {
+    std::string sim = "clock=stepped noise=0 fifo=32000 inputs=single";
+    std::map<std::string, long> codes; // "Channel N" -> its code
+    for (int ch = 0; ch < 16; ++ch) {
+        double volts = -2.0 + 0.25 * ch;
+        sim += " ch" + std::to_string(ch) + "=dc:" + std::to_string(volts);
+        codes["Channel " + std::to_string(ch)] = std::lround(volts / (5.0 / 32767));
+    }
+    ProgramOptions o;
+    o.args = {"570000"};
+    o.console_screen = false; // stream: every block's report stays in the output
+    o.env["QM70_CONSOLE"] = "stream";
+    o.env["QM70_SIM"] = sim;
+    o.env["QM70_KEYS"] = "wait:20 char:x";
+    ProgramRun run = RunProgram(INTMODE_PATH, o);
+    ASSERT_NE(run.trace.find("qm70 fifo overflow"), std::string::npos) << "no loss provoked";
+    EXPECT_EQ(run.exit_code, 2) << run.out << run.err;
+    int reported = 0, wrong = 0;
+    std::string first_wrong;
+    for (const auto& row : run.rows) {
+        auto at = row.find("Channel ");
+        if (at == std::string::npos) continue;
+        std::string channel = row.substr(at, row.find(" Data") - at);
+        long data = std::stol(row.substr(row.find(" Data ") + 6));
+        ++reported;
+        if (data == codes[channel] && row.find("PP AC 0.00000") != std::string::npos) continue;
+        if (wrong++ == 0) first_wrong = row;
+    }
+    EXPECT_GT(reported, 0);
+    EXPECT_EQ(wrong, 0) << "of " << reported << " lines, the first: " << first_wrong;
+    EXPECT_EQ(run.rows.back(), "FIFO full before I got there...");
 }
 
 TEST(Intmode, NoInterruptEndsWithOneLine) {

@@ -112,6 +112,56 @@ TEST(Threshold, StaysSetWhileTheFifoOverflows) {
     EXPECT_EQ(b.Count(), 16u);
 }
 
+// The words behind a loss are not the scans they seem to be: the flag stays
+// set however far the count falls, until the FIFO has been emptied with the
+// pacer stopped, or the board is reset.
+TEST(Threshold, AnOverflowHoldsTheFlagUntilAFlushWithThePacerStopped) {
+    Board b("fifo=16");
+    auto flag = [&] { return (b.Status() & 0x2000) != 0; };
+    auto overflow = [&] {
+        b.ScanList(0, 0, kNormal);
+        b.Thresholds(8, 7);
+        b.Divider(88);
+        b.WriteReg(0x424, 0x21);
+        b.Step(1 * kMs);
+        b.Divider(500000); // 10 ms apart from now on: reads outrun the pacer
+    };
+    auto empty = [&] {
+        while (b.Status() & 0x4000)
+            b.Fifo();
+    };
+    overflow();
+    ASSERT_NE(b.m->Dump().find(" held"), std::string::npos) << b.m->Dump();
+    empty();
+    EXPECT_TRUE(flag()) << "read empty while the pacer runs: " << b.m->Dump();
+    b.WriteReg(0x424, 0);
+    empty();
+    EXPECT_FALSE(flag()) << "emptied once stopped: " << b.m->Dump();
+
+    overflow();
+    b.WriteReg(0x424, 0);
+    b.Fifo();
+    EXPECT_TRUE(flag()) << "stopped but not yet empty";
+    empty();
+    EXPECT_FALSE(flag()) << b.m->Dump();
+
+    overflow();
+    b.ResetBoard();
+    EXPECT_FALSE(flag()) << b.m->Dump();
+}
+
+// Such a FIFO can never hold a block of the set level's size: losing words
+// does not make it pretend it does.
+TEST(Threshold, AFifoSmallerThanTheSetLevelNeverSetsIt) {
+    Board b("fifo=16");
+    b.ScanList(0, 0, kNormal);
+    b.Thresholds(20, 19);
+    b.Divider(88);
+    b.WriteReg(0x424, 0x21);
+    b.Step(1 * kMs);
+    EXPECT_EQ(b.Status(), 0x4000) << b.m->Dump();
+}
+
 TEST(Threshold, NeverSetsWithTheFault) {
     Board b("threshold=never");
     b.ScanList(0, 0, kNormal, true);
