@@ -7,9 +7,7 @@
 
 #include "board/board.h"
 #include "console/stats.h"
-#include "platform/bus/backend.h"
-#include "platform/clock/clock.h"
-#include "platform/sim/machine.h"
+#include "platform/boot/boot.h"
 #include "platform/textcon/setup.h"
 #include "platform/textcon/textcon.h"
 
@@ -18,14 +16,12 @@ namespace {
 // The stepped clock: a held status read costs no real time, so what is
 // measured is the host's work, not the simulated board's conversion time.
 void UseMachine() {
-    static std::unique_ptr<qm70::sim::Machine> machine = [] {
+    static bool booted = [] {
         std::string error;
-        auto m = qm70::sim::CreateMachine("clock=stepped noise=0 inputs=single", &error);
-        if (!m) std::abort();
-        return m;
+        if (!qm70::boot::BootSimulated("clock=stepped noise=0 inputs=single", &error)) std::abort();
+        return true;
     }();
-    qm70::SetBusBackend(machine.get());
-    qm70::SetMachineClock(&machine->clock());
+    (void)booted;
     SetBaseAddress(QM70Base);
 }
 

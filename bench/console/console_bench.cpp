@@ -12,11 +12,9 @@
 #include "board/board.h"
 #include "console/block.h"
 #include "console/cmdline.h"
-#include "platform/bus/backend.h"
+#include "platform/boot/boot.h"
 #include "platform/bus/bus.h"
-#include "platform/clock/clock.h"
 #include "platform/runtime/runtime.h"
-#include "platform/sim/machine.h"
 #include "platform/textcon/setup.h"
 
 // fifomode's wait: the threshold flag, polled.
@@ -35,16 +33,18 @@ namespace {
 
 constexpr std::int32_t Rate = FastestRate;
 
-// One simulated machine per setting, kept for the whole run.
-qm70::sim::Machine& MachineFor(const std::string& settings) {
-    static std::map<std::string, std::unique_ptr<qm70::sim::Machine>> machines;
-    auto& slot = machines[settings];
+// One simulated machine per setting, kept for the whole run, installed as
+// the program's machine.
+void UseMachineFor(const std::string& settings) {
+    static std::map<std::string, qm70::sim::Machine*> machines;
+    std::string error;
+    qm70::sim::Machine*& slot = machines[settings];
     if (!slot) {
-        std::string error;
-        slot = qm70::sim::CreateMachine(settings.c_str(), &error);
+        slot = qm70::boot::BootSimulated(settings.c_str(), &error);
         if (!slot) std::abort();
+        return;
     }
-    return *slot;
+    qm70::boot::Reinstall(*slot);
 }
 
 bool StartScreen() {
@@ -62,9 +62,7 @@ bool StartBlocks(benchmark::State& state, const std::string& settings) {
         state.SkipWithError("no virtual screen");
         return false;
     }
-    qm70::sim::Machine& machine = MachineFor(settings);
-    qm70::SetBusBackend(&machine);
-    qm70::SetMachineClock(&machine.clock());
+    UseMachineFor(settings);
     SetBaseAddress(QM70Base);
     ConversionRate = Rate;
     ReadBoardConfiguration();

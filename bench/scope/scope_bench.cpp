@@ -9,7 +9,7 @@
 
 #include "board/board.h"
 #include "platform/bus/backend.h"
-#include "platform/bus/recording_bus.h"
+#include "recording_bus.h"
 #include "scope/colours.h"
 #include "scope/display.h"
 #include "scope/layout.h"

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/bus/bus.h"
-#include "platform/cpu/async.h"
+#include "platform/core/events.h"
 #include "platform/cpu/interrupts.h"
 #include "platform/trace/trace.h"
 
@@ -77,11 +77,11 @@ void TakeInterrupts() {
 
 void ConnectInterruptController(InterruptController* controller) {
     g_controller.store(controller);
-    SetEventHandler(Event::kInterrupt, TakeInterrupts);
+    core::SetEventHandler(core::Event::kInterrupt, TakeInterrupts);
 }
 
 void RaiseIntr() {
-    Post(Event::kInterrupt);
+    core::Post(core::Event::kInterrupt);
 }
 
 } // namespace qm70::cpu
@@ -89,30 +89,29 @@ void RaiseIntr() {
 using namespace qm70;
 
 void ClearInterruptFlag() {
-    cpu::Instruction step;
+    core::Instruction step;
     cpu::g_interrupt_flag.store(false);
     trace::Event("cli");
 }
 
 void SetInterruptFlag() {
     {
-        cpu::Instruction step;
+        core::Instruction step;
         cpu::g_interrupt_flag.store(true);
         trace::Event("sti");
     }
     // A request held while the flag was clear is taken right after sti.
-    cpu::Post(cpu::Event::kInterrupt);
+    core::Post(core::Event::kInterrupt);
 }
 
 InterruptHandler GetIntVec(std::uint8_t vector) {
-    cpu::Instruction step;
+    core::Instruction step;
     cpu::TraceVector("getvect", vector);
     return cpu::g_vectors[vector].load();
 }
 
 void SetIntVec(std::uint8_t vector, InterruptHandler handler) {
-    cpu::StartInterruptTimer();
-    cpu::Instruction step;
+    core::Instruction step;
     cpu::TraceVector("setvect", vector);
     cpu::g_vectors[vector].store(handler);
 }

@@ -20,8 +20,4 @@ void ConnectInterruptController(InterruptController* controller);
 // The controllers' output went high. Async-signal-safe; any thread.
 void RaiseIntr();
 
-// Lets the machine's time run on for a main flow that waits for an
-// interrupt without touching the bus (first called by set-vector).
-void StartInterruptTimer();
-
 } // namespace qm70::cpu

@@ -1,5 +1,7 @@
 #include "platform/graph/keymap.h"
 
+#include "platform/textcon/pc_keys.h"
+
 namespace qm70::graph {
 namespace {
 
@@ -10,40 +12,27 @@ KeyMeaning Extended(int code) {
     return {KeyMeaning::kExtended, std::uint8_t(code)};
 }
 
-// The PC's codes for one cursor or editing key: alone (or with Shift), with
-// Ctrl, with Alt. 0 where the PC gives nothing.
+// The cursor and editing keys, and the same keys on the keypad with Num Lock off.
 struct EditingKey {
     SDL_Keycode key;
-    SDL_Keycode keypad; // the same key on the keypad with Num Lock off
-    std::uint8_t plain, ctrl, alt;
+    SDL_Keycode keypad;
+    keys::Nav nav;
 };
 
 constexpr EditingKey kEditingKeys[] = {
-    {SDLK_UP, SDLK_KP_8, 72, 141, 152},     {SDLK_DOWN, SDLK_KP_2, 80, 145, 160},
-    {SDLK_LEFT, SDLK_KP_4, 75, 115, 155},   {SDLK_RIGHT, SDLK_KP_6, 77, 116, 157},
-    {SDLK_HOME, SDLK_KP_7, 71, 119, 151},   {SDLK_END, SDLK_KP_1, 79, 117, 159},
-    {SDLK_PAGEUP, SDLK_KP_9, 73, 132, 153}, {SDLK_PAGEDOWN, SDLK_KP_3, 81, 118, 161},
-    {SDLK_INSERT, SDLK_KP_0, 82, 146, 162}, {SDLK_DELETE, SDLK_KP_PERIOD, 83, 147, 163},
+    {SDLK_UP, SDLK_KP_8, keys::Nav::kUp},       {SDLK_DOWN, SDLK_KP_2, keys::Nav::kDown},
+    {SDLK_LEFT, SDLK_KP_4, keys::Nav::kLeft},   {SDLK_RIGHT, SDLK_KP_6, keys::Nav::kRight},
+    {SDLK_HOME, SDLK_KP_7, keys::Nav::kHome},   {SDLK_END, SDLK_KP_1, keys::Nav::kEnd},
+    {SDLK_PAGEUP, SDLK_KP_9, keys::Nav::kPgUp}, {SDLK_PAGEDOWN, SDLK_KP_3, keys::Nav::kPgDn},
+    {SDLK_INSERT, SDLK_KP_0, keys::Nav::kIns},  {SDLK_DELETE, SDLK_KP_PERIOD, keys::Nav::kDel},
 };
 
-// Alt with a letter gives the letter key's scan code.
-constexpr std::uint8_t kAltLetter[26] = {
-    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50, // a..m
-    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44, // n..z
-};
-
-KeyMeaning FunctionKey(int n, bool shift, bool ctrl, bool alt) {
-    if (n <= 10) {
-        if (alt) return Extended(104 + n - 1);
-        if (ctrl) return Extended(94 + n - 1);
-        if (shift) return Extended(84 + n - 1);
-        return Extended(59 + n - 1);
-    }
-    const int f = n - 11; // F11, F12
-    if (alt) return Extended(139 + f);
-    if (ctrl) return Extended(137 + f);
-    if (shift) return Extended(135 + f);
-    return Extended(133 + f);
+// Alt wins over Ctrl, Ctrl over Shift, as the keyboard service reports them.
+keys::Modifier Strongest(bool shift, bool ctrl, bool alt) {
+    if (alt) return keys::Modifier::kAlt;
+    if (ctrl) return keys::Modifier::kCtrl;
+    if (shift) return keys::Modifier::kShift;
+    return keys::Modifier::kNone;
 }
 
 } // namespace
@@ -59,22 +48,21 @@ KeyMeaning MeaningOfKey(SDL_Keycode key, std::uint16_t modifiers) {
 
     for (const EditingKey& k : kEditingKeys) {
         if (key == k.key || (key == k.keypad && !num_lock)) {
-            const std::uint8_t code = alt ? k.alt : ctrl ? k.ctrl : k.plain;
+            const int code = keys::NavKey(k.nav).codes.With(Strongest(false, ctrl, alt));
             return code ? Extended(code) : KeyMeaning{};
         }
     }
-    if (key >= SDLK_F1 && key <= SDLK_F12) return FunctionKey(key - SDLK_F1 + 1, shift, ctrl, alt);
+    if (key >= SDLK_F1 && key <= SDLK_F12)
+        return Extended(keys::FunctionKey(key - SDLK_F1 + 1).With(Strongest(shift, ctrl, alt)));
 
     if (key >= SDLK_a && key <= SDLK_z) {
-        if (alt && !ctrl) return Extended(kAltLetter[key - SDLK_a]);
+        if (alt && !ctrl) return Extended(keys::AltCode(char('a' + (key - SDLK_a))));
         if (ctrl && !alt) return Character(key - SDLK_a + 1); // Ctrl+C is 3, an ordinary key
         return {};                                            // the text input carries it
     }
     if (alt && !ctrl) {
-        if (key >= SDLK_1 && key <= SDLK_9) return Extended(120 + key - SDLK_1);
-        if (key == SDLK_0) return Extended(129);
-        if (key == SDLK_MINUS) return Extended(130);
-        if (key == SDLK_EQUALS) return Extended(131);
+        if ((key >= SDLK_0 && key <= SDLK_9) || key == SDLK_MINUS || key == SDLK_EQUALS)
+            return Extended(keys::AltCode(char(key)));
     }
     switch (key) {
     case SDLK_ESCAPE:
@@ -85,7 +73,7 @@ KeyMeaning MeaningOfKey(SDL_Keycode key, std::uint16_t modifiers) {
     case SDLK_BACKSPACE:
         return Character(ctrl ? 127 : 8);
     case SDLK_TAB:
-        return shift ? Extended(15) : Character(9);
+        return shift ? Extended(keys::kShiftTab - keys::kExtended) : Character(keys::kTab);
     case SDLK_LEFTBRACKET:
         return ctrl ? Character(27) : KeyMeaning{};
     case SDLK_BACKSLASH:

@@ -6,10 +6,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/cpu/async.h"
+#include "platform/core/events.h"
+#include "platform/core/program.h"
 #include "platform/graph/png_file.h"
 #include "platform/graph/state.h"
-#include "platform/runtime/runtime.h"
 
 namespace qm70::graph {
 
@@ -41,7 +41,7 @@ Rgb PaletteColour(std::uint8_t index) {
 
 bool SaveScreenshot(const char* path, std::string* error) {
     // libpng allocates: an asynchronous end must not land inside it.
-    cpu::Instruction step;
+    core::Instruction step;
     if (!State().open) {
         *error = "no graphics screen is open";
         return false;
@@ -90,7 +90,7 @@ std::string SaveNextScreenshot(const char* stem, std::string* error) {
 }
 
 void SaveNumberedScreenshot() {
-    const char* program = runtime::ProgramName();
+    const char* program = core::ProgramName();
     if (!program || !*program) program = "qm70";
     std::string error;
     std::string name = SaveNextScreenshot(program, &error);

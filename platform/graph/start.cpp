@@ -5,11 +5,11 @@
 #include <new>
 #include <string>
 
-#include "platform/cpu/async.h"
+#include "platform/core/events.h"
+#include "platform/core/program.h"
 #include "platform/graph/graph.h"
 #include "platform/graph/screen.h"
 #include "platform/graph/state.h"
-#include "platform/runtime/runtime.h"
 #include "platform/textcon/keys.h"
 
 namespace qm70::graph {
@@ -24,20 +24,20 @@ GraphState& State() {
 namespace {
 
 const char* ProgramLabel() {
-    const char* name = runtime::ProgramName();
+    const char* name = core::ProgramName();
     return name && *name ? name : "qm70";
 }
 
 [[noreturn]] void RefuseSetting(const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", ProgramLabel(), message.c_str());
-    Halt(2);
+    core::Halt(2);
 }
 
 void CloseWindow() {
     GraphState& g = State();
     if (!g.window) return;
     keys::SetWindowKeys(nullptr);
-    runtime::SetIdleHook(nullptr);
+    core::SetIdleHook(nullptr);
     g.window.reset();
 }
 
@@ -56,7 +56,7 @@ void RegisterHooksOnce() {
     if (registered) return;
     registered = true;
     // Whatever ends the program, the window goes away cleanly.
-    runtime::AtHalt(CloseWindow);
+    core::AtHalt(CloseWindow);
     keys::SetShotHandler(ShotFromScript);
 }
 
@@ -94,7 +94,7 @@ void CloseScreen() {
 using namespace qm70::graph;
 
 void InitGraph(std::int16_t& driver, std::int16_t& mode, const char* /*path*/) {
-    qm70::cpu::Instruction step;
+    qm70::core::Instruction step;
     GraphState& g = State();
     Detection found;
     DisplayChoice display = DisplayChoice::kAuto;
@@ -147,7 +147,7 @@ void InitGraph(std::int16_t& driver, std::int16_t& mode, const char* /*path*/) {
     mode = g.card.mode;
     if (g.window) {
         qm70::keys::SetWindowKeys(g.window.get());
-        qm70::runtime::SetIdleHook(IdleHook);
+        qm70::core::SetIdleHook(IdleHook);
     }
 }
 
@@ -160,7 +160,7 @@ std::int16_t GraphResult() {
 }
 
 void CloseGraph() {
-    qm70::cpu::Instruction step;
+    qm70::core::Instruction step;
     if (!State().open) {
         State().result = grNoInitGraph;
         return;

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/cpu/async.h"
+#include "platform/core/events.h"
+#include "platform/core/program.h"
 #include "platform/graph/keymap.h"
 #include "platform/graph/screen.h"
-#include "platform/runtime/runtime.h"
 
 namespace qm70::graph {
 namespace {
@@ -54,7 +54,7 @@ Window::Window(const Card& card, const Framebuffer& fb)
       shown_height_(card.four_by_three ? card.width * 3 / 4 : card.height) {}
 
 std::unique_ptr<Window> Window::Open(const Card& card, const Framebuffer& fb, std::string* error) {
-    cpu::Instruction step;
+    core::Instruction step;
     // The platform owns SIGINT and SIGTERM; SDL must not take them over.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -76,7 +76,7 @@ std::unique_ptr<Window> Window::Open(const Card& card, const Framebuffer& fb, st
     if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) SDL_GetDisplayBounds(0, &desktop);
     const int factor = WholeFactor(card.width, w->shown_height_, desktop);
 
-    const char* name = runtime::ProgramName();
+    const char* name = core::ProgramName();
     const std::string title = name && *name ? std::string(name) + " - QM70" : "QM70";
     w->window_ =
         SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -96,7 +96,7 @@ std::unique_ptr<Window> Window::Open(const Card& card, const Framebuffer& fb, st
 }
 
 Window::~Window() {
-    cpu::Instruction step;
+    core::Instruction step;
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -127,18 +127,18 @@ void Window::Present() {
 }
 
 void Window::PresentNow() {
-    cpu::Instruction step;
+    core::Instruction step;
     Present();
 }
 
 void Window::PresentIfDue() {
     if (!dirty_ || SDL_GetTicks64() - last_present_ms_ < kIdlePresentMs) return;
-    cpu::Instruction step;
+    core::Instruction step;
     Present();
 }
 
 void Window::TakeEvents(int wait_ms) {
-    cpu::Instruction step;
+    core::Instruction step;
     SDL_Event event;
     if (wait_ms > 0 ? SDL_WaitEventTimeout(&event, wait_ms) : SDL_PollEvent(&event)) {
         do
@@ -171,7 +171,7 @@ void Window::Handle(const SDL_Event& event) {
             typed_.push_back(keys::kBreak);
             // Taken as soon as this step ends, not only at the next key read:
             // a long record must not keep the user from breaking out.
-            cpu::Post(cpu::Event::kBreak);
+            core::Post(core::Event::kBreak);
             break;
         case KeyMeaning::kScreenshot:
             SaveNumberedScreenshot();

@@ -2,7 +2,7 @@
 // framebuffer scaled by a whole factor, and the keyboard while it is open.
 //
 // Everything here runs on the main flow, the thread that opened the window.
-// SDL work happens inside cpu::Instruction steps, so an asynchronous end of
+// SDL work happens inside core::Instruction steps, so an asynchronous end of
 // the program (which closes the window from Halt) never lands inside SDL.
 #pragma once
 

@@ -32,19 +32,3 @@ void RunExitProc();
 std::uint64_t MachineMicros();
 // The program waits `ms` milliseconds of the machine's clock.
 void DelayMs(unsigned ms);
-
-namespace qm70::runtime {
-
-// The name given to StartProgram ("pollmode", "scope"...).
-const char* ProgramName();
-// A platform piece that must put something back when the program ends
-// (terminal modes, a window, a virtual screen dump). Run by Halt, newest first.
-// They must be safe to run from a signal's handler on the main flow.
-void AtHalt(void (*restore)());
-// Hands the main flow a function to call while it is held in a long wait of
-// the machine (a status read the model holds, a millisecond wait), at most
-// every few milliseconds: the window uses it to stay responsive.
-void SetIdleHook(void (*hook)());
-void Idle(); // called by those waits
-
-} // namespace qm70::runtime

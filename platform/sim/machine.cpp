@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <thread>
 
-#include "platform/cpu/async.h"
-#include "platform/runtime/runtime.h"
+#include "platform/core/events.h"
+#include "platform/core/program.h"
+#include "platform/sim/timer.h"
 #include "platform/trace/trace.h"
 
 namespace qm70::sim {
@@ -30,7 +31,9 @@ Machine::Machine(const Settings& settings) : logged_(65536, false) {
     if (settings.stepped_clock) {
         clock_ = std::make_unique<SteppedClock>(kSteppedBusCycleNs);
     } else {
-        clock_ = std::make_unique<RealClock>(settings.speed);
+        auto real = std::make_unique<RealClock>(settings.speed);
+        real_clock_ = real.get();
+        clock_ = std::move(real);
         real_speed_ = settings.speed;
     }
     pics_.Reset(settings.mask1, settings.mask2);
@@ -50,7 +53,7 @@ SimNs Machine::Now() const {
 // ---- the bus ----------------------------------------------------------------
 
 std::uint16_t Machine::In16(std::uint16_t port) {
-    cpu::Instruction instruction;
+    core::Instruction instruction;
     std::unique_lock lock(mutex_);
     std::uint16_t value;
     if (IsBoardPort(port)) {
@@ -68,7 +71,7 @@ std::uint16_t Machine::In16(std::uint16_t port) {
 }
 
 void Machine::Out16(std::uint16_t port, std::uint16_t value) {
-    cpu::Instruction instruction;
+    core::Instruction instruction;
     std::unique_lock lock(mutex_);
     if (IsBoardPort(port)) {
         std::uint16_t offset = port - kBoardBase;
@@ -84,7 +87,7 @@ void Machine::Out16(std::uint16_t port, std::uint16_t value) {
 }
 
 std::uint8_t Machine::In8(std::uint16_t port) {
-    cpu::Instruction instruction;
+    core::Instruction instruction;
     std::unique_lock lock(mutex_);
     bool fault = IsBoardPort(port);
     std::uint8_t value = 0xFF;
@@ -98,7 +101,7 @@ std::uint8_t Machine::In8(std::uint16_t port) {
 }
 
 void Machine::Out8(std::uint16_t port, std::uint8_t value) {
-    cpu::Instruction instruction;
+    core::Instruction instruction;
     std::unique_lock lock(mutex_);
     if (IsBoardPort(port))
         BoardByteFault(true, port);
@@ -118,16 +121,26 @@ SimNs Machine::AccessTime(std::uint16_t offset, bool write, std::uint16_t value,
 }
 
 std::uint8_t Machine::ByteRead(std::uint16_t port) {
-    if (PicPair::Decodes(port)) return pics_.Read(port);
+    if (PicPair::Decodes(port)) {
+        StartTimerOnce();
+        return pics_.Read(port);
+    }
     Unmapped(port);
     return 0xFF;
 }
 
 void Machine::ByteWrite(std::uint16_t port, std::uint8_t value) {
-    if (PicPair::Decodes(port))
+    if (PicPair::Decodes(port)) {
+        StartTimerOnce();
         pics_.Write(port, value);
-    else
+    } else
         Unmapped(port);
+}
+
+void Machine::StartTimerOnce() {
+    if (!interrupts_connected_ || timer_started_) return;
+    timer_started_ = true;
+    RunInterruptTimer(*this);
 }
 
 void Machine::Unmapped(std::uint16_t port) {
@@ -163,7 +176,7 @@ void Machine::Hold(SimNs until, std::unique_lock<std::mutex>& lock) {
     std::int64_t real = RealNs();
     if (real - last_idle_.load() >= kRealHoldNs) {
         last_idle_.store(real);
-        runtime::Idle();
+        core::Idle();
     }
     lock.lock();
 }
@@ -179,6 +192,12 @@ std::string Machine::Dump() {
 std::uint64_t Machine::Faults() const {
     std::lock_guard lock(mutex_);
     return byte_faults_ + (board_ ? board_->faults() : 0);
+}
+
+void Machine::ConnectInterruptOutput(void (*raise)()) {
+    pics_.SetRequestListener(raise);
+    std::lock_guard lock(mutex_);
+    interrupts_connected_ = true;
 }
 
 SimNs Machine::NextInterruptTime() {

@@ -11,7 +11,7 @@
 //                 port as "unmapped port 0x0300".
 // Every access is traced (trace.h; the events an access causes, such as a
 // fault, come just before its line), spends one bus cycle of the clock, and
-// runs inside one cpu::Instruction under the machine's lock.
+// runs inside one core::Instruction under the machine's lock.
 //
 // Holds: a status read right after a status read with the same answer, or a
 // register read of the sample counter or FIFO count repeated with nothing
@@ -20,8 +20,8 @@
 // loop neither burns a core nor stops seeing time pass. A hold lasts at most
 // 2 ms of real time on the real clock (under 0.1 ms it spins, longer it
 // sleeps), and at most 10 ms of simulated time on the stepped clock. It
-// releases the lock meanwhile and lets the runtime's idle step run
-// (runtime::Idle) at most every 2 ms of real time. An answer that never
+// releases the lock meanwhile and lets the program's idle step run
+// (core::Idle) at most every 2 ms of real time. An answer that never
 // changes (busy=stuck) is held for the full bound every time, so time keeps
 // passing.
 #pragma once
@@ -57,7 +57,8 @@ class Machine final : public BusBackend {
     void Out8(std::uint16_t port, std::uint8_t value) override;
 
     Clock& clock() { return *clock_; }
-    std::string Dump(); // one line: board registers, FIFO, both PICs
+    RealClock* real_clock() { return real_clock_; } // nullptr on the stepped clock
+    std::string Dump();                             // one line: board registers, FIFO, both PICs
     std::uint64_t Faults() const;
 
     // For the CPU's interrupt timer; thread-safe.
@@ -67,6 +68,10 @@ class Machine final : public BusBackend {
     // clock's now counts as now: wait on the clock first.
     void AdvanceTo(SimNs t);
     PicPair& pics() { return pics_; }
+    // The controllers' output reaches a CPU: `raise` is called on each rising
+    // request, and from the program's first access to the controllers on the
+    // interrupt timer (timer.h) keeps the board's time moving.
+    void ConnectInterruptOutput(void (*raise)());
 
   private:
     bool IsBoardPort(std::uint16_t port) const;
@@ -81,7 +86,10 @@ class Machine final : public BusBackend {
     void Unmapped(std::uint16_t port);
     void BoardByteFault(bool out, std::uint16_t port);
 
+    void StartTimerOnce();
+
     std::unique_ptr<Clock> clock_;
+    RealClock* real_clock_ = nullptr;
     double real_speed_ = 0.0; // > 0 with the real clock
     PicPair pics_;
     mutable std::mutex mutex_;
@@ -89,6 +97,8 @@ class Machine final : public BusBackend {
     std::uint64_t byte_faults_ = 0;
     std::vector<bool> logged_;               // unmapped ports already traced
     std::atomic<std::int64_t> last_idle_{0}; // real ns of the last idle step
+    bool interrupts_connected_ = false;
+    bool timer_started_ = false;
 };
 
 // Parses QM70_SIM (nullptr or "": the defaults) and builds the machine. On a

@@ -9,8 +9,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/cpu/async.h"
-#include "platform/runtime/runtime.h"
+#include "platform/core/events.h"
+#include "platform/core/program.h"
 #include "platform/textcon/cursor.h"
 #include "platform/textcon/number_format.h"
 #include "platform/textcon/pc_keys.h"
@@ -65,7 +65,7 @@ keys::KeySource* Source() {
 
 // A key read with nothing that could ever answer it would hang unseen.
 [[noreturn]] void NoKeyboard() {
-    std::string name = runtime::ProgramName();
+    std::string name = core::ProgramName();
     std::string line = (name.empty() ? "" : name + ": ") +
                        "a key read found no keyboard (no QM70_KEYS, no window, standard input "
                        "is not a terminal); ending as on Ctrl-Break\n";
@@ -82,7 +82,7 @@ void WaitForKey() {
         timespec pause{0, kPollMs * 1'000'000L};
         ::nanosleep(&pause, nullptr);
     }
-    runtime::Idle();
+    core::Idle();
 }
 
 } // namespace
@@ -99,13 +99,13 @@ void Install(std::unique_ptr<Output> output, std::unique_ptr<KeyScript> script,
 void TakeBreak() {
     g.waiting = keys::kNoKey;
     if (g.terminal) g.terminal->Discard();
-    RunExitProc();
+    core::RunExitProc();
     Output& out = Out();
     out.Put('^');
     out.Put('C');
     out.LineEnd();
     out.Flush();
-    Halt(255);
+    core::Halt(255);
 }
 
 void Restore() {
@@ -121,44 +121,44 @@ using textcon::g;
 using textcon::Out;
 
 void ClrScr() {
-    cpu::Instruction step;
+    core::Instruction step;
     Out().Clear();
 }
 
 // An invalid position is ignored, as the PC's console did.
 void GotoXY(int column, int row) {
-    cpu::Instruction step;
+    core::Instruction step;
     if (textcon::Cursor::Valid(column, row)) Out().MoveTo(column, row);
 }
 
 void WriteStr(const char* text) {
-    cpu::Instruction step;
+    core::Instruction step;
     for (; text && *text; ++text)
         textcon::Put(*text);
 }
 
 void WriteChar(char c) {
-    cpu::Instruction step;
+    core::Instruction step;
     textcon::Put(c);
 }
 
 void WriteInt(std::int32_t value, int width) {
-    cpu::Instruction step;
+    core::Instruction step;
     textcon::PutText(textcon::FormatInt(value, width));
 }
 
 void WriteReal(double value, int width, int decimals) {
-    cpu::Instruction step;
+    core::Instruction step;
     textcon::PutText(textcon::FormatReal(value, width, decimals));
 }
 
 void WriteLn() {
-    cpu::Instruction step;
+    core::Instruction step;
     Out().LineEnd();
 }
 
 bool KeyPressed() {
-    cpu::Instruction step;
+    core::Instruction step;
     Out().Flush();
     if (g.waiting != keys::kNoKey) return true;
     keys::KeySource* source = textcon::Source();
@@ -171,7 +171,7 @@ bool KeyPressed() {
 char ReadKey() {
     for (;;) {
         {
-            cpu::Instruction step;
+            core::Instruction step;
             Out().Flush();
             if (g.waiting != keys::kNoKey) {
                 int key = g.waiting;

@@ -2,7 +2,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/runtime/runtime.h"
+#include "platform/core/program.h"
 #include "platform/textcon/keys.h"
 #include "platform/textcon/window_keys.h"
 
@@ -27,7 +27,7 @@ KeySource* WindowKeys() {
 
 void SaveShot(const char* path) {
     if (auto* save = g_save_shot.load()) return save(path);
-    std::string name = runtime::ProgramName();
+    std::string name = core::ProgramName();
     std::string line = (name.empty() ? "" : name + ": ") + "QM70_KEYS: shot:" + path +
                        ": there is no graphics screen to save\n";
     if (::write(STDERR_FILENO, line.data(), line.size()) < 0) {

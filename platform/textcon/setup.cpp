@@ -5,8 +5,8 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "platform/cpu/async.h"
-#include "platform/runtime/runtime.h"
+#include "platform/core/events.h"
+#include "platform/core/program.h"
 #include "platform/textcon/console.h"
 #include "platform/textcon/virtual_screen.h"
 
@@ -16,16 +16,16 @@ namespace {
 // Ctrl+C on the terminal (or a SIGINT from anywhere) is the Ctrl-Break key. It
 // reaches a program in a tight loop that never looks at the keyboard.
 void OnInterrupt(int) {
-    cpu::Post(cpu::Event::kBreak);
+    core::Post(core::Event::kBreak);
 }
 
 void HookOnce() {
     static bool hooked = false;
     if (hooked) return;
     hooked = true;
-    runtime::AtHalt(Restore);
+    core::AtHalt(Restore);
     std::atexit(Restore); // a program that returns from main
-    cpu::SetEventHandler(cpu::Event::kBreak, TakeBreak);
+    core::SetEventHandler(core::Event::kBreak, TakeBreak);
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "board/board.h"
-#include "platform/bus/recording_bus.h"
+#include "recording_bus.h"
 
 namespace qm70::test {
 

@@ -9,11 +9,9 @@
 #include "console/block.h"
 #include "console/cmdline.h"
 #include "console/interrupts.h"
-#include "platform/bus/backend.h"
+#include "platform/boot/boot.h"
 #include "platform/bus/bus.h"
-#include "platform/clock/clock.h"
-#include "platform/cpu/async.h"
-#include "platform/cpu/sim_interrupts.h"
+#include "platform/core/events.h"
 #include "platform/sim/machine.h"
 
 namespace {
@@ -24,19 +22,13 @@ class InterruptHandling : public ::testing::Test {
         std::string error;
         // Machines are never destroyed, not even at exit: the interrupt timer
         // thread may still look at the last one, as in a program.
-        machine = qm70::sim::CreateMachine((std::string("clock=stepped ") + masks).c_str(), &error)
-                      .release();
+        machine =
+            qm70::boot::BootSimulated((std::string("clock=stepped ") + masks).c_str(), &error);
         ASSERT_TRUE(machine) << error;
-        qm70::SetBusBackend(machine);
-        qm70::SetMachineClock(&machine->clock());
-        qm70::cpu::InitMainFlow();
-        qm70::cpu::WireSimulatedInterrupts(*machine);
+        qm70::core::InitMainFlow();
         BlockReady = 0;
     }
-    void TearDown() override {
-        qm70::SetBusBackend(nullptr);
-        qm70::SetMachineClock(nullptr);
-    }
+    void TearDown() override { qm70::boot::Shutdown(); }
     // One interrupt from a device on the line: a rising edge, then low again.
     void Pulse(int line) {
         machine->pics().SetLine(line, true);

@@ -1,9 +1,7 @@
 // Records on the simulated board, in process: what lands in SampleBuffer.
 #include "scope_fixture.h"
 
-#include <memory>
-
-#include "platform/clock/clock.h"
+#include "platform/boot/boot.h"
 #include "platform/sim/machine.h"
 
 namespace qm70::test {
@@ -12,21 +10,19 @@ namespace {
 class RecordTest : public ScopeScreen {
   protected:
     void SetUp() override {
-        std::string error;
-        machine = sim::CreateMachine("clock=stepped noise=0 ch0=sine:4:100", &error);
-        ASSERT_TRUE(machine) << error;
-        SetMachineClock(&machine->clock());
         Start("vga");
-        SetBusBackend(machine.get());
+        std::string error;
+        machine = boot::BootSimulated("clock=stepped noise=0 ch0=sine:4:100", &error);
+        ASSERT_TRUE(machine) << error;
         SetUpBoard();
         SetDefaultSettings();
         ShowAllSettings();
     }
     void TearDown() override {
         ScopeScreen::TearDown();
-        SetMachineClock(nullptr);
+        boot::Shutdown();
     }
-    std::unique_ptr<sim::Machine> machine;
+    sim::Machine* machine = nullptr;
 };
 
 TEST_F(RecordTest, ShortRecordAfterALongOneKeepsTheTail) {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "board/board.h"
-#include "platform/bus/recording_bus.h"
 #include "platform/graph/graph.h"
 #include "platform/graph/screen.h"
+#include "recording_bus.h"
 #include "scope/colours.h"
 #include "scope/display.h"
 #include "scope/layout.h"

@@ -1,5 +1,5 @@
 // The board's ports and register protocol, as the board library drives them.
-#include "platform/bus/recording_bus.h"
+#include "recording_bus.h"
 #include "tests/sim/board_ports.h"
 
 namespace qm70::sim::test {

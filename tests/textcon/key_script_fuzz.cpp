@@ -5,11 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "platform/runtime/runtime.h"
+#include "platform/core/program.h"
 #include "platform/textcon/key_script.h"
 
 // The one piece of the runtime the script reaches (for a shot's message).
-const char* qm70::runtime::ProgramName() { return "fuzz"; }
+const char* qm70::core::ProgramName() {
+    return "fuzz";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     qm70::keys::SetShotHandler([](const char*) {});

@@ -1,10 +1,10 @@
-#include "platform/cpu/async.h"
+#include "platform/core/events.h"
 
 #include <atomic>
 #include <csignal>
 #include <pthread.h>
 
-namespace qm70::cpu {
+namespace qm70::core {
 namespace {
 
 // The signal that carries an event from another thread to the main flow.
@@ -75,4 +75,4 @@ void Post(Event event) {
     }
 }
 
-} // namespace qm70::cpu
+} // namespace qm70::core

@@ -1,4 +1,4 @@
-#include "platform/cpu/sim_interrupts.h"
+#include "platform/sim/timer.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,25 +6,10 @@
 #include <thread>
 
 #include "platform/clock/clock.h"
-#include "platform/cpu/interrupts.h"
 #include "platform/sim/machine.h"
 
-namespace qm70::cpu {
+namespace qm70::sim {
 namespace {
-
-class PicController final : public InterruptController {
-  public:
-    void Wire(sim::PicPair* pics) { pics_.store(pics); }
-    int Acknowledge() override {
-        sim::PicPair* pics = pics_.load();
-        if (!pics || !pics->InterruptRequested()) return -1;
-        sim::InterruptAck ack = pics->Acknowledge();
-        return ack.spurious ? -1 : ack.vector;
-    }
-
-  private:
-    std::atomic<sim::PicPair*> pics_{nullptr};
-};
 
 // How often the timer looks at the machine while nothing is due, and how long
 // the main flow must have left the stepped clock alone before time is made
@@ -34,25 +19,25 @@ constexpr int kIdlePollsBeforeStep = 2;
 constexpr auto kMinSleep = std::chrono::microseconds(20);
 // How far the stepped clock moves for an idle main flow when no interrupt is
 // due: as far as a held status read would.
-constexpr SimNs kIdleStepNs = sim::kSteppedHoldNs;
+constexpr SimNs kIdleStepNs = kSteppedHoldNs;
 
 // The machine lives until the process ends (a test may wire a new one).
-std::atomic<sim::Machine*> g_machine{nullptr};
+std::atomic<Machine*> g_machine{nullptr};
 
 // Real clock: sleeps until the next interrupt is due (looking again at least
 // every kPoll, since the program may reprogram the board meanwhile), then
 // brings the board up to then.
-void RunRealTimer(sim::Machine& machine, RealClock& clock) {
+void RunRealTimer(Machine& machine, RealClock& clock) {
     SimNs due = machine.NextInterruptTime();
     SimNs now = clock.Now();
-    if (due != sim::kNever && due <= now) {
+    if (due != kNever && due <= now) {
         machine.AdvanceTo(now);
         // Never a spin, whatever the board says is due next.
         std::this_thread::sleep_for(kMinSleep);
         return;
     }
     auto poll = std::chrono::nanoseconds(kPoll);
-    if (due != sim::kNever)
+    if (due != kNever)
         poll = std::min(poll, std::chrono::nanoseconds(SimNs(double(due - now) / clock.speed())));
     std::this_thread::sleep_for(poll);
 }
@@ -61,12 +46,12 @@ void RunTimer() {
     SimNs last_seen = 0;
     int idle_polls = 0;
     for (;;) {
-        sim::Machine* machine = g_machine.load();
-        Clock& clock = machine->clock();
-        if (auto* real = dynamic_cast<RealClock*>(&clock)) {
+        Machine* machine = g_machine.load();
+        if (RealClock* real = machine->real_clock()) {
             RunRealTimer(*machine, *real);
             continue;
         }
+        Clock& clock = machine->clock();
         std::this_thread::sleep_for(kPoll);
         SimNs due = machine->NextInterruptTime();
         SimNs now = clock.Now();
@@ -78,7 +63,7 @@ void RunTimer() {
             continue;
         }
         if (++idle_polls < kIdlePollsBeforeStep) continue;
-        SimNs target = due != sim::kNever && due <= now + kIdleStepNs ? due : now + kIdleStepNs;
+        SimNs target = due != kNever && due <= now + kIdleStepNs ? due : now + kIdleStepNs;
         clock.WaitUntil(target);
         machine->AdvanceTo(target);
         last_seen = clock.Now();
@@ -88,18 +73,11 @@ void RunTimer() {
 
 } // namespace
 
-void WireSimulatedInterrupts(sim::Machine& machine) {
-    static PicController controller;
-    controller.Wire(&machine.pics());
-    g_machine.store(&machine);
-    machine.pics().SetRequestListener(RaiseIntr);
-    ConnectInterruptController(&controller);
-}
-
-void StartInterruptTimer() {
+void RunInterruptTimer(Machine& machine) {
     static std::atomic<bool> started{false};
-    if (!g_machine.load() || started.exchange(true)) return;
+    g_machine.store(&machine);
+    if (started.exchange(true)) return;
     std::thread(RunTimer).detach();
 }
 
-} // namespace qm70::cpu
+} // namespace qm70::sim

@@ -1,4 +1,4 @@
-#include "platform/bus/recording_bus.h"
+#include "recording_bus.h"
 
 #include <cstdio>
 

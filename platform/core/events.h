@@ -8,7 +8,7 @@
 // is between instructions all the time, so an event reaches it at once.
 #pragma once
 
-namespace qm70::cpu {
+namespace qm70::core {
 
 enum class Event : unsigned { kInterrupt = 0, kTerminate = 1, kBreak = 2, kCount = 3 };
 
@@ -31,4 +31,4 @@ void SetEventHandler(Event event, void (*handler)());
 // flow at its next instruction boundary (at once, if it is between instructions).
 void Post(Event event);
 
-} // namespace qm70::cpu
+} // namespace qm70::core

@@ -1,0 +1,20 @@
+# qm70_library(<target> [SOURCES <file>...] [LINKS <target>...])
+#
+# The library of the calling folder. Its include directory holds nothing but
+# that folder (a link in the build tree, at the folder's path from the top),
+# and it reaches other folders' headers only through the libraries it links,
+# PRIVATE: a file that includes a header of a folder its library does not
+# link - an include running back up the layers - does not compile.
+function(qm70_library target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(root ${PROJECT_BINARY_DIR}/include/${target})
+  get_filename_component(parent ${root}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${folder} SYMBOLIC)
+  add_library(${target} STATIC ${ARG_SOURCES})
+  target_include_directories(${target} PUBLIC ${root})
+  if(ARG_LINKS)
+    target_link_libraries(${target} PRIVATE ${ARG_LINKS})
+  endif()
+endfunction()

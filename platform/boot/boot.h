@@ -1,0 +1,36 @@
+// The composition root: the one place that chooses what stands behind the
+// programs' I/O instructions and puts the machine together.
+//
+// The simulated machine is the QM70 model and the 8259 pair with their clock
+// (the machine clock from then on) and their interrupt output wired to the
+// CPU; its interrupt timer starts with the program's first access to the
+// controllers. The machine is never destroyed: a thread still inside it at
+// the end finds it intact.
+#pragma once
+
+#include <string>
+
+namespace qm70::sim {
+class Machine;
+}
+
+namespace qm70::boot {
+
+// Assembles the machine that `bus` (QM70_BUS; nullptr or "" means "sim")
+// names, the simulated one built from `sim` (QM70_SIM). False, with one line
+// in `error`, when a setting is refused; nothing is installed then.
+bool Boot(const char* bus, const char* sim, std::string* error);
+
+// The simulated machine from settings as QM70_SIM writes them, assembled and
+// installed as Boot does (tests and benchmarks start here). nullptr, with
+// `error`, on a bad setting.
+sim::Machine* BootSimulated(const char* settings, std::string* error);
+
+// Makes a machine BootSimulated gave the installed one again.
+void Reinstall(sim::Machine& machine);
+
+// Back to the empty bus and the default clock, as before Boot (between test
+// cases); the machines themselves stay.
+void Shutdown();
+
+} // namespace qm70::boot

@@ -1,0 +1,34 @@
+#include "platform/boot/interrupt_delivery.h"
+
+#include <atomic>
+
+#include "platform/cpu/interrupts.h"
+#include "platform/sim/machine.h"
+
+namespace qm70::boot {
+namespace {
+
+class PicController final : public cpu::InterruptController {
+  public:
+    void Wire(sim::PicPair* pics) { pics_.store(pics); }
+    int Acknowledge() override {
+        sim::PicPair* pics = pics_.load();
+        if (!pics || !pics->InterruptRequested()) return -1;
+        sim::InterruptAck ack = pics->Acknowledge();
+        return ack.spurious ? -1 : ack.vector;
+    }
+
+  private:
+    std::atomic<sim::PicPair*> pics_{nullptr};
+};
+
+} // namespace
+
+void DeliverInterrupts(sim::Machine& machine) {
+    static PicController controller;
+    controller.Wire(&machine.pics());
+    machine.ConnectInterruptOutput(cpu::RaiseIntr);
+    cpu::ConnectInterruptController(&controller);
+}
+
+} // namespace qm70::boot

@@ -1,0 +1,67 @@
+#include "platform/core/program.h"
+
+#include <atomic>
+#include <cstdio>
+#include <unistd.h>
+
+namespace qm70::core {
+namespace {
+
+const char* g_name = "";
+
+void (*g_exit_proc)() = nullptr;
+std::atomic<bool> g_exit_proc_done{false};
+
+void (*g_notice)(int) = nullptr;
+constexpr int kMaxHaltHooks = 16;
+void (*g_halt_hooks[kMaxHaltHooks])() = {};
+int g_halt_hook_count = 0;
+std::atomic<bool> g_halting{false};
+
+void (*g_idle_hook)() = nullptr;
+
+} // namespace
+
+const char* ProgramName() {
+    return g_name;
+}
+
+void SetProgramName(const char* name) {
+    g_name = name ? name : "";
+}
+
+void Halt(int code) {
+    if (g_halting.exchange(true)) _exit(code); // a restore step itself ended the program
+    if (g_notice) g_notice(code);
+    for (int i = g_halt_hook_count - 1; i >= 0; --i)
+        g_halt_hooks[i]();
+    std::fflush(stdout);
+    _exit(code);
+}
+
+void SetHaltNotice(void (*notice)(int code)) {
+    g_notice = notice;
+}
+
+void SetExitProc(void (*proc)()) {
+    g_exit_proc = proc;
+}
+
+void RunExitProc() {
+    if (g_exit_proc_done.exchange(true)) return;
+    if (g_exit_proc) g_exit_proc();
+}
+
+void AtHalt(void (*restore)()) {
+    if (g_halt_hook_count < kMaxHaltHooks) g_halt_hooks[g_halt_hook_count++] = restore;
+}
+
+void SetIdleHook(void (*hook)()) {
+    g_idle_hook = hook;
+}
+
+void Idle() {
+    if (g_idle_hook) g_idle_hook();
+}
+
+} // namespace qm70::core

@@ -1,0 +1,35 @@
+// The running program as every platform piece sees it: its name, the way it
+// ends, what must be put back when it does, and the step that long waits of
+// the machine hand the main flow.
+#pragma once
+
+namespace qm70::core {
+
+// The name the program started under ("pollmode", "scope"...); "" before.
+const char* ProgramName();
+void SetProgramName(const char* name);
+
+// Ends the program with `code`: first the notice (the trace's "exit" line),
+// then every step given to AtHalt, newest first, then stdout is flushed. A
+// step that itself ends the program ends it at once with its code.
+[[noreturn]] void Halt(int code);
+void SetHaltNotice(void (*notice)(int code));
+
+// The program's clean-up step (intmode: RemoveHandler). The ends that the
+// platform forces (Ctrl-Break, SIGTERM, a board that stops answering) run it
+// before they end the program. RunExitProc runs it at most once per run.
+void SetExitProc(void (*proc)());
+void RunExitProc();
+
+// A platform piece that must put something back when the program ends
+// (terminal modes, a window, a virtual screen dump). Run by Halt, newest first.
+// They must be safe to run from a signal's handler on the main flow.
+void AtHalt(void (*restore)());
+
+// Hands the main flow a function to call while it is held in a long wait of
+// the machine (a status read the model holds, a millisecond wait), at most
+// every few milliseconds: the window uses it to stay responsive.
+void SetIdleHook(void (*hook)());
+void Idle(); // called by those waits
+
+} // namespace qm70::core
