@@ -52,7 +52,7 @@ bool SaveScreenshot(const char* path, std::string* error) {
 std::string SaveNextScreenshot(const char* stem, std::string* error) {
     // As above; and an end between making the file and filling it would leave
     // an empty one behind.
-    cpu::Instruction step;
+    core::Instruction step;
     if (!State().open) {
         *error = "no graphics screen is open";
         return "";
