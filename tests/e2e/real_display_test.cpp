@@ -84,22 +84,30 @@ TEST(RealWindow, ScopeWindowKeysAndFarewell) {
 
 // Ctrl-Break in the window during a record that waits for a trigger (Auto
 // mode, no trigger, 1 S/div: the wait would last 32 s) ends the scope at
-// once, not after the wait.
+// once, not after the wait. The key goes once the trace shows the record's
+// sample counter loaded (its high word, register 0x426, is written last and
+// by nothing before the record), so the program is inside the wait.
 TEST(RealWindow, CtrlBreakEndsALongRecordAtOnce) {
     fs::path dir = fs::path(::testing::TempDir()) / ("scope-break-" + std::to_string(getpid()));
     fs::create_directories(dir);
     std::string command =
-        "env QM70_DISPLAY=window QM70_GRAPHICS=vga 'QM70_SIM=trigger=none' " +
-        std::string(QM70_XVFB_DRIVE) + " --timeout 15 --stdout " + (dir / "stdout").string() +
-        " --stderr " + (dir / "stderr").string() +
+        "env QM70_DISPLAY=window QM70_GRAPHICS=vga 'QM70_SIM=trigger=none' QM70_TRACE=" +
+        (dir / "trace").string() + " " + std::string(QM70_XVFB_DRIVE) + " --timeout 15 --stdout " +
+        (dir / "stdout").string() + " --stderr " + (dir / "stderr").string() +
         " --window '^scope' --keys 'Right Right Down Down Right Right Right Right Right Right "
-        "Right Right Right Right Insert' --sleep 1 --keys ctrl+Pause -- " +
+        "Right Right Right Right Insert' --wait-trace 'out16 0x0222 0x8426' --keys ctrl+Pause -- " +
         SCOPE_PATH;
     int status = std::system(command.c_str());
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (code == 77) GTEST_SKIP() << "no Xvfb, xdotool or ImageMagick here";
     EXPECT_EQ(code, 255) << ReadAll(dir / "stderr");
     EXPECT_EQ(ReadAll(dir / "stdout"), "^C\n");
+    // It ended inside the wait: the record's samples were never read.
+    std::string trace = ReadAll(dir / "trace");
+    std::size_t load = trace.find("out16 0x0222 0x8426");
+    ASSERT_NE(load, std::string::npos);
+    EXPECT_EQ(trace.find("in16 0x0220", load), std::string::npos);
+    EXPECT_NE(trace.rfind(" exit 255\n"), std::string::npos);
     fs::remove_all(dir);
 }
 

@@ -11,6 +11,8 @@
 #                     Up Down Left Right Home End Prior Next Insert Delete
 #                     ctrl+Home alt+x Escape Return space a F1 ...)
 #   --wait-for TEXT   wait until the program's standard output contains TEXT
+#   --wait-trace TEXT wait until the program's trace (the file QM70_TRACE
+#                     names) contains TEXT: the machine has got that far
 #   --shot FILE.png   save what the window shows (ImageMagick's import), once
 #                     the picture has stopped changing: a program presents
 #                     what it drew when it waits for a key, a moment after
@@ -36,7 +38,7 @@ while [ $# -gt 0 ]; do
     --stdout) stdout_file=$2; shift 2 ;;
     --stderr) stderr_file=$2; shift 2 ;;
     --timeout) timeout=$2; shift 2 ;;
-    --window|--keys|--wait-for|--shot|--close|--sleep) steps+=("$1" "$2"); shift 2 ;;
+    --window|--keys|--wait-for|--wait-trace|--shot|--close|--sleep) steps+=("$1" "$2"); shift 2 ;;
     --) shift; break ;;
     *) echo "xvfb_drive.sh: unknown option '$1'" >&2; exit 2 ;;
   esac
@@ -95,6 +97,7 @@ wait_until() {
 
 find_window() { window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1); [ -n "$window" ]; }
 output_has() { grep -qF -- "$1" "$stdout_file"; }
+trace_has() { grep -qF -- "$1" "$QM70_TRACE" 2>/dev/null; }
 # The same picture twice, a quarter of a second apart.
 window_settled() {
   import -window "$window" -depth 8 "rgb:$work/before" 2>/dev/null || return 1
@@ -124,6 +127,10 @@ while [ $i -lt ${#steps[@]} ]; do
       done
       ;;
     --wait-for) wait_until "'$arg' in the output" output_has "$arg" ;;
+    --wait-trace)
+      [ -n "${QM70_TRACE:-}" ] || fail "--wait-trace needs QM70_TRACE set to the trace file"
+      wait_until "'$arg' in the trace $QM70_TRACE" trace_has "$arg"
+      ;;
     --shot)
       [ -n "$window" ] || fail "--shot needs a --window step before it"
       wait_until "the window's picture to settle" window_settled
