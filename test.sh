@@ -1,46 +1,107 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the Release build, then the
-# AddressSanitizer + UndefinedBehaviorSanitizer build, then a short fuzzing run.
+# Builds everything and runs every test, with CMake's presets (CMakePresets.json)
+# and ctest's labels (cmake/testing.cmake):
+#   release   the Release build: unit and e2e tests, then the terminal and window tests
+#   asan      AddressSanitizer + UndefinedBehaviorSanitizer: the same
+#   tsan      ThreadSanitizer: the interrupt and timer tests
+#   fuzz      every fuzzer, QM70_FUZZ_SECONDS (default 30) each
+# ctest's own exit status decides; its JUnit reports are kept in build-reports/.
+# The terminal and window tests depend on real tmux and Xvfb servers on a
+# shared machine: a failing one gets up to three tries in all, and every test
+# that needed more than one is named at the end, passed or not.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+cd "$here"
 "$here/scripts/deps.sh"
 jobs=$(nproc)
-passed=0
-failed=0
+((jobs > 8)) && jobs=8
 
-# The tests that drive a real terminal (tmux) or a real X server (Xvfb): they
-# depend on servers outside the program, on a shared machine, so a failing one
-# is run again (up to three times in all) before it counts as failed.
-real='^(Terminal|WindowTest|RealTerminal|RealWindow)\.'
+reports=$here/build-reports
+rm -rf "$reports"
+mkdir -p "$reports"
+failed_stages=()
+retried=()
 
-# Runs ctest in a build folder (ARGS... added) and adds its counts to the totals.
-run_tests() {
-  local dir=$1
-  shift
-  local log
-  log=$(mktemp)
-  local status=0
-  ctest --test-dir "$dir" --output-on-failure -j"$jobs" "$@" 2>&1 | tee "$log" || status=$?
-  local total fails
-  total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -1)
-  fails=$(sed -n 's/.* \([0-9]*\) tests failed out of.*/\1/p' "$log" | tail -1)
-  rm -f "$log"
-  passed=$((passed + ${total:-0} - ${fails:-0}))
-  failed=$((failed + ${fails:-0}))
-  return $status
+# The test cases a JUnit report of ctest gives as failed.
+failed_in() {
+  sed -n 's/.*<testcase name="\([^"]*\)".*status="fail".*/\1/p' "$1"
 }
 
-cmake -S "$here" -B "$here/build-test" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$here/build-test" -j"$jobs"
-run_tests "$here/build-test" -E "$real"
-run_tests "$here/build-test" -R "$real" --repeat until-pass:3
+# Configures and builds a preset; a stage that does not build has failed.
+build() {
+  local preset=$1
+  echo "== $preset: build"
+  if ! cmake --preset "$preset" >/dev/null || ! cmake --build --preset "$preset" -j"$jobs"; then
+    failed_stages+=("$preset (build)")
+    return 1
+  fi
+}
 
-cmake -S "$here" -B "$here/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM70_SANITIZE=ON -DQM70_BENCH=OFF
-cmake --build "$here/build-asan" -j"$jobs"
-export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
-run_tests "$here/build-asan" -E "$real"
-run_tests "$here/build-asan" -R "$real" --repeat until-pass:3
+# Runs a test preset once; its report is build-reports/PRESET.xml.
+run_tests() {
+  local preset=$1
+  echo "== $preset: tests"
+  ctest --preset "$preset" -j"$jobs" --output-junit "$reports/$preset.xml" ||
+    failed_stages+=("$preset")
+}
 
-"$here/scripts/fuzz.sh" 30
+# Runs a test preset of real-terminal and real-window tests with up to three
+# tries: the later tries run only what failed before. The reports are
+# build-reports/PRESET-TRY.xml.
+run_real_tests() {
+  local preset=$1 dir=$reports
+  echo "== $preset: tests (up to 3 tries)"
+  local try=1 status=0
+  ctest --preset "$preset" -j"$jobs" --output-junit "$dir/$preset-1.xml" || status=$?
+  local first
+  first=$(failed_in "$dir/$preset-1.xml")
+  while [ "$status" -ne 0 ] && [ $try -lt 3 ]; do
+    try=$((try + 1))
+    status=0
+    echo "== $preset: try $try of what failed"
+    ctest --preset "$preset" --rerun-failed -j"$jobs" --output-junit "$dir/$preset-$try.xml" ||
+      status=$?
+  done
+  local name
+  while IFS= read -r name; do
+    [ -n "$name" ] || continue
+    if failed_in "$dir/$preset-$try.xml" | grep -qxF -- "$name"; then
+      retried+=("$preset: $name (failed all $try tries)")
+    else
+      retried+=("$preset: $name (failed on try 1, passed on a later try)")
+    fi
+  done <<<"$first"
+  [ "$status" -eq 0 ] || failed_stages+=("$preset")
+}
 
-echo "tests: $passed passed, $failed failed"
+# Release, then the sanitizers: each builds and runs its unit and e2e tests,
+# then its terminal and window tests.
+for preset in release asan; do
+  if build "$preset"; then
+    run_tests "$preset"
+    run_real_tests "$preset-real"
+  fi
+done
+build tsan && run_tests tsan
+build fuzz && run_tests fuzz
+
+# One count over every report; a test counts once per stage, as its last try went.
+read -r passed failed skipped < <(
+  for r in "$reports"/*.xml; do
+    [ -f "$r" ] || continue
+    stage=$(basename "$r" .xml)
+    stage=${stage%-[0-9]}
+    sed -n "s|.*<testcase name=\"\([^\"]*\)\".*status=\"\([a-z]*\)\".*|$stage \1\t\2|p" "$r"
+  done | awk -F'\t' '{ last[$1] = $2 }
+    END { for (t in last) { if (last[t] == "run") p++; else if (last[t] == "fail") f++; else s++ }
+          print p + 0, f + 0, s + 0 }')
+
+if [ ${#retried[@]} -gt 0 ]; then
+  echo "Needed more than one try:"
+  printf '  %s\n' "${retried[@]}"
+fi
+if [ ${#failed_stages[@]} -gt 0 ]; then
+  echo "Failed: ${failed_stages[*]}"
+fi
+echo "tests: $passed passed, $failed failed, $skipped skipped"
+[ ${#failed_stages[@]} -eq 0 ]
