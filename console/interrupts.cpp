@@ -3,6 +3,7 @@
 #include "console/block.h"
 #include "console/cmdline.h"
 #include "platform/bus/bus.h"
+#include "platform/runtime/runtime.h"
 
 volatile std::uint8_t BlockReady = 0;
 InterruptHandler SavedVector = nullptr;
@@ -82,12 +83,24 @@ static void RestoreCascadeInput() {
     EnableInterrupts();
 }
 
+// The clean-up step is in place before anything is changed, so an end that
+// lands between any two steps (Ctrl-Break, a signal) finds it; until the vector
+// has been read there is no vector to put back.
+void InstallHandler() {
+    if (InterruptNumber == 2) MasterMaskAtStart = PortIn8(0x21);
+    SetExitProc(RemoveHandler);
+    MaskIrq(InterruptNumber);
+    SavedVector = GetLineVector(InterruptNumber);
+    SetLineVector(InterruptNumber, BoardInterruptHandler);
+    UnmaskIrq(InterruptNumber);
+}
+
 void RemoveHandler() {
     if (InterruptNumber == 2)
         RestoreCascadeInput();
     else
         MaskIrq(InterruptNumber);
-    SetLineVector(InterruptNumber, SavedVector);
+    if (SavedVector) SetLineVector(InterruptNumber, SavedVector);
 }
 
 // ---- intmode's wait for a block ------------------------------------------

@@ -24,4 +24,9 @@ std::uint8_t LineVector(std::uint8_t line);
 InterruptHandler GetLineVector(std::uint8_t line);
 void SetLineVector(std::uint8_t line, InterruptHandler handler);
 void BoardInterruptHandler();
+// Masks the line, saves its vector, puts BoardInterruptHandler in and unmasks
+// the line; from its first step on, every end of the program runs RemoveHandler.
+void InstallHandler();
+// Masks the line and puts the saved vector back. Each step can be run again
+// (a second end arriving during the first one's clean-up does so).
 void RemoveHandler();

@@ -4,7 +4,6 @@
 #include "console/block.h"
 #include "console/cmdline.h"
 #include "console/interrupts.h"
-#include "platform/bus/bus.h"
 #include "platform/runtime/runtime.h"
 #include "platform/textcon/textcon.h"
 
@@ -46,12 +45,7 @@ int main(int argc, char** argv) {
     FlushFifo();
     ProgramBlockAcquisition();
     SetInterruptLine(InterruptNumber);
-    if (InterruptNumber == 2) MasterMaskAtStart = PortIn8(0x21);
-    MaskIrq(InterruptNumber);
-    SavedVector = GetLineVector(InterruptNumber);
-    SetLineVector(InterruptNumber, BoardInterruptHandler);
-    SetExitProc(RemoveHandler);
-    UnmaskIrq(InterruptNumber);
+    InstallHandler();
     StartPaced();
     BlockLoop();
     RemoveHandler();

@@ -10,7 +10,9 @@ namespace {
 const char* g_name = "";
 
 void (*g_exit_proc)() = nullptr;
-std::atomic<bool> g_exit_proc_done{false};
+enum class Step { kNotRun, kRunning, kDone };
+std::atomic<Step> g_exit_proc_step{Step::kNotRun};
+std::atomic<bool> g_ending{false};
 
 void (*g_notice)(int) = nullptr;
 constexpr int kMaxHaltHooks = 16;
@@ -31,6 +33,7 @@ void SetProgramName(const char* name) {
 }
 
 void Halt(int code) {
+    g_ending.store(true);
     if (g_halting.exchange(true)) _exit(code); // a restore step itself ended the program
     if (g_notice) g_notice(code);
     for (int i = g_halt_hook_count - 1; i >= 0; --i)
@@ -48,8 +51,15 @@ void SetExitProc(void (*proc)()) {
 }
 
 void RunExitProc() {
-    if (g_exit_proc_done.exchange(true)) return;
+    g_ending.store(true);
+    Step expected = Step::kNotRun;
+    if (!g_exit_proc_step.compare_exchange_strong(expected, Step::kRunning)) return;
     if (g_exit_proc) g_exit_proc();
+    g_exit_proc_step.store(Step::kDone);
+}
+
+bool Ending() {
+    return g_ending.load();
 }
 
 void AtHalt(void (*restore)()) {

@@ -17,9 +17,15 @@ void SetHaltNotice(void (*notice)(int code));
 
 // The program's clean-up step (intmode: RemoveHandler). The ends that the
 // platform forces (Ctrl-Break, SIGTERM, a board that stops answering) run it
-// before they end the program. RunExitProc runs it at most once per run.
+// before they end the program. RunExitProc runs it at most once per run; it
+// counts as done only once it has returned.
 void SetExitProc(void (*proc)());
 void RunExitProc();
+
+// True once the program has begun to end (RunExitProc or Halt was called).
+// An end that arrives then (a second Ctrl-Break or signal) leaves the first
+// one to finish: it restores everything and ends with the first one's code.
+bool Ending();
 
 // A platform piece that must put something back when the program ends
 // (terminal modes, a window, a virtual screen dump). Run by Halt, newest first.

@@ -41,6 +41,7 @@ void OnTerminateSignal(int signo) {
 // SIGTERM and SIGHUP end the program as a forced end does: clean-up step,
 // everything restored, and the conventional exit code of a signalled program.
 void TakeTerminate() {
+    if (core::Ending()) return;
     int signo = g_signal;
     RunExitProc();
     Halt(128 + signo);

@@ -19,13 +19,18 @@ void OnInterrupt(int) {
     core::Post(core::Event::kBreak);
 }
 
+// A Ctrl-Break while the program is already ending leaves that end to finish.
+void TakeBreakEvent() {
+    if (!core::Ending()) TakeBreak();
+}
+
 void HookOnce() {
     static bool hooked = false;
     if (hooked) return;
     hooked = true;
     core::AtHalt(Restore);
     std::atexit(Restore); // a program that returns from main
-    core::SetEventHandler(core::Event::kBreak, TakeBreak);
+    core::SetEventHandler(core::Event::kBreak, TakeBreakEvent);
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
