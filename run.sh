@@ -12,9 +12,9 @@ case "$program" in
   *) echo "usage: $0 pollmode|fifomode|intmode|scope [arguments]" >&2; exit 2 ;;
 esac
 "$here/scripts/deps.sh" --run-only
-build="$here/build"
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQM70_TESTS=OFF -DQM70_BENCH=OFF >/dev/null
-fi
-cmake --build "$build" --target "$program" -j"$(nproc)" >/dev/null
+build="$here/build" # the preset `run`: Release, no tests, no benchmarks
+cd "$here"
+[ -f "$build/CMakeCache.txt" ] || cmake --preset run >/dev/null
+cmake --build --preset run --target "$program" -j"$(nproc)" >/dev/null
+cd - >/dev/null
 exec "$build/$folder/$program" "$@"
