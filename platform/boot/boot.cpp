@@ -6,6 +6,7 @@
 #include "platform/boot/interrupt_delivery.h"
 #include "platform/bus/backend.h"
 #include "platform/clock/clock.h"
+#include "platform/core/shown_text.h"
 #include "platform/sim/machine.h"
 
 namespace qm70::boot {
@@ -47,7 +48,7 @@ bool Boot(const char* bus, const char* sim, std::string* error) {
         return false;
     }
     if (which != "sim") {
-        *error = "QM70_BUS: unknown bus '" + which + "' (sim or ioport)";
+        *error = "QM70_BUS: unknown bus '" + core::ShownText(which) + "' (sim or ioport)";
         return false;
     }
     return BootSimulated(sim, error) != nullptr;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/core/shown_text.h"
 #include "platform/graph/graph.h"
 
 namespace qm70::graph {
@@ -59,13 +60,13 @@ bool DetectCard(const char* setting, Detection* found, std::string* error) {
         found->present = false;
     } else if (ParseSize(name, &width, &height)) {
         if (width < 1 || width > kMaxWidth || height < 1 || height > kMaxHeight) {
-            *error = std::string("QM70_GRAPHICS: screen size '") + name +
+            *error = "QM70_GRAPHICS: screen size '" + core::ShownText(name) +
                      "' is out of range (1x1 up to 1280x1024)";
             return false;
         }
         found->card = ColourCard(CUSTOMSIZE, CUSTOMSIZEMODE, width, height, false);
     } else {
-        *error = std::string("QM70_GRAPHICS: unknown graphics card '") + name +
+        *error = "QM70_GRAPHICS: unknown graphics card '" + core::ShownText(name) +
                  "' (vga, ega, cga, herc, fail, or WxH up to 1280x1024)";
         return false;
     }

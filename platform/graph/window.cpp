@@ -7,6 +7,7 @@
 
 #include "platform/core/events.h"
 #include "platform/core/program.h"
+#include "platform/core/shown_text.h"
 #include "platform/graph/keymap.h"
 #include "platform/graph/screen.h"
 
@@ -43,7 +44,7 @@ bool ParseDisplayChoice(const char* setting, DisplayChoice* choice, std::string*
         *choice = DisplayChoice::kHeadless;
     } else {
         *error =
-            std::string("QM70_DISPLAY: unknown display '") + setting + "' (window or headless)";
+            "QM70_DISPLAY: unknown display '" + core::ShownText(setting) + "' (window or headless)";
         return false;
     }
     return true;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/shown_text.h"
+
 namespace qm70::sim {
 namespace {
 
@@ -151,23 +153,6 @@ std::string Choice(string_view value, const std::string& key, const char* no, co
         return "";
     }
     return key + " wants " + no + " or " + yes;
-}
-
-// Text as it may appear in a one-line message: printable, and not too long.
-std::string Shown(string_view word, std::size_t max = 60) {
-    std::string out;
-    for (std::size_t i = 0; i < word.size() && i < max; ++i) {
-        auto c = static_cast<unsigned char>(word[i]);
-        if (c >= 0x20 && c < 0x7F) {
-            out += char(c);
-        } else {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\x%02X", c);
-            out += esc;
-        }
-    }
-    if (word.size() > max) out += "...";
-    return out;
 }
 
 // Whether `key` names a channel ("ch3"); then `channel` is its number, or
@@ -331,12 +316,12 @@ bool ParseSettings(const char* text, Settings* settings, std::string* error) {
         std::string why = parser.Word(word);
         if (word.substr(0, 6) == "speed=") speed_word = word;
         if (why.empty()) continue;
-        if (error) *error = "QM70_SIM: bad word '" + Shown(word) + "': " + Shown(why, 200);
+        if (error) *error = "QM70_SIM: bad word '" + core::ShownText(word) + "': " + core::ShownText(why, 200);
         return false;
     }
     if (s.stepped_clock && parser.speed_given()) {
         if (error)
-            *error = "QM70_SIM: bad word '" + Shown(speed_word) + "': speed needs clock=real";
+            *error = "QM70_SIM: bad word '" + core::ShownText(speed_word) + "': speed needs clock=real";
         return false;
     }
     *settings = s;

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "platform/core/shown_text.h"
 #include "platform/textcon/pc_keys.h"
 #include "platform/textcon/window_keys.h"
 
@@ -97,7 +98,7 @@ int KeyByName(std::string_view name) {
 std::unique_ptr<KeyScript> KeyScript::Parse(std::string_view text, std::string* error) {
     std::unique_ptr<KeyScript> script(new KeyScript);
     auto refuse = [&](std::string_view token, const char* why) {
-        if (error) *error = "QM70_KEYS: bad token '" + std::string(token) + "': " + why;
+        if (error) *error = "QM70_KEYS: bad token '" + core::ShownText(token) + "': " + why;
         return nullptr;
     };
     std::size_t at = 0;

@@ -7,6 +7,7 @@
 
 #include "platform/core/events.h"
 #include "platform/core/program.h"
+#include "platform/core/shown_text.h"
 #include "platform/textcon/console.h"
 #include "platform/textcon/virtual_screen.h"
 
@@ -53,7 +54,7 @@ bool Start(const char* console, const char* keys, std::string* error) {
         output = std::make_unique<VirtualScreen>(STDOUT_FILENO);
     } else {
         if (error)
-            *error = "QM70_CONSOLE: unknown console '" + std::string(kind) +
+            *error = "QM70_CONSOLE: unknown console '" + core::ShownText(kind) +
                      "' (terminal, stream or screen)";
         return false;
     }

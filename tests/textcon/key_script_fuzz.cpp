@@ -1,5 +1,6 @@
-// libFuzzer target: any QM70_KEYS text is either refused with a message or
-// gives a script that can be played to its end without a crash.
+// libFuzzer target: any QM70_KEYS text is either refused with one printable
+// line of bounded length or gives a script that can be played to its end
+// without a crash.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -19,7 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string error;
     auto script = qm70::textcon::KeyScript::Parse(text, &error);
     if (!script) {
-        if (error.empty()) std::abort(); // a refusal always says why
+        if (error.rfind("QM70_KEYS: bad token '", 0) != 0) std::abort(); // it always says why
+        // The token is shown, never played to the terminal, however long or odd.
+        if (error.size() > 400) std::abort();
+        for (char c : error)
+            if (c < 0x20 || c >= 0x7F) std::abort();
         return 0;
     }
     // Played to the end: every read gives a byte or Ctrl-Break, and the end

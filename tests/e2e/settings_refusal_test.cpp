@@ -1,0 +1,61 @@
+// A bad machine setting is named in one line on stderr that shows its value
+// safely: a terminal prints the line as written, whatever bytes the value
+// holds, and a huge value is cut.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "run_program.h"
+
+namespace qm70::test {
+namespace {
+
+struct Refusal {
+    const char* program;
+    const char* setting;
+    std::string value;
+    std::string message; // stderr, without the program's name in front
+};
+
+const std::string kClearScreen = "\x1b[2J";
+const std::string kKeysWhy = "': not a key name, wait:N, char:C, break or shot:FILE\n";
+
+const Refusal kRefusals[] = {
+    {POLLMODE_PATH, "QM70_KEYS", "up " + kClearScreen + " down",
+     "QM70_KEYS: bad token '\\x1B[2J" + kKeysWhy},
+    {POLLMODE_PATH, "QM70_KEYS", std::string(5000, 'a'),
+     "QM70_KEYS: bad token '" + std::string(60, 'a') + "..." + kKeysWhy},
+    {POLLMODE_PATH, "QM70_KEYS", "char:x\x7f", // DEL is not printable either
+     "QM70_KEYS: bad token 'char:x\\x7F': char takes exactly one character (a blank is the key "
+     "space)\n"},
+    {POLLMODE_PATH, "QM70_SIM", "range=" + kClearScreen,
+     "QM70_SIM: bad word 'range=\\x1B[2J': range wants a number\n"},
+    {POLLMODE_PATH, "QM70_CONSOLE", kClearScreen,
+     "QM70_CONSOLE: unknown console '\\x1B[2J' (terminal, stream or screen)\n"},
+    {POLLMODE_PATH, "QM70_BUS", "sim\r\n",
+     "QM70_BUS: unknown bus 'sim\\x0D\\x0A' (sim or ioport)\n"},
+    {SCOPE_PATH, "QM70_GRAPHICS", "\x1b]0;title\x07",
+     "QM70_GRAPHICS: unknown graphics card '\\x1B]0;title\\x07' (vga, ega, cga, herc, fail, or "
+     "WxH up to 1280x1024)\n"},
+    {SCOPE_PATH, "QM70_GRAPHICS", "640x48\xff",
+     "QM70_GRAPHICS: unknown graphics card '640x48\\xFF' (vga, ega, cga, herc, fail, or WxH up to "
+     "1280x1024)\n"},
+    {SCOPE_PATH, "QM70_DISPLAY", "window\nheadless",
+     "QM70_DISPLAY: unknown display 'window\\x0Aheadless' (window or headless)\n"},
+};
+
+TEST(SettingRefusal, ShowsTheValueEscapedAndCut) {
+    for (const Refusal& r : kRefusals) {
+        ProgramOptions o;
+        o.env["QM70_KEYS"] = "alt-x";
+        o.env[r.setting] = r.value;
+        ProgramRun run = RunProgram(r.program, o);
+        const std::string name =
+            std::string(r.program).substr(std::string(r.program).rfind('/') + 1);
+        EXPECT_EQ(run.exit_code, 2) << r.setting << "=" << r.value.substr(0, 80);
+        EXPECT_EQ(run.err, name + ": " + r.message) << r.setting;
+    }
+}
+
+} // namespace
+} // namespace qm70::test
