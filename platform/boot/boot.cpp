@@ -4,9 +4,12 @@
 #include <vector>
 
 #include "platform/boot/interrupt_delivery.h"
+#include "platform/boot/real_ports.h"
 #include "platform/bus/backend.h"
 #include "platform/clock/clock.h"
 #include "platform/core/shown_text.h"
+#include "platform/ioport/ioport_bus.h"
+#include "platform/ioport/trap.h"
 #include "platform/sim/machine.h"
 
 namespace qm70::boot {
@@ -22,6 +25,16 @@ std::vector<std::unique_ptr<sim::Machine>>& Machines() {
 // that must see every access on any backend (a capture tap) goes here.
 void InstallBackend(BusBackend& backend) {
     SetBusBackend(&backend);
+}
+
+// The one ioport backend of each kind a process has.
+ioport::IoportBus& HardwareBus() {
+    static auto* bus = new ioport::IoportBus(true);
+    return *bus;
+}
+ioport::IoportBus& CheckedBus() {
+    static auto* bus = new ioport::IoportBus(false);
+    return *bus;
 }
 
 } // namespace
@@ -41,17 +54,34 @@ void Reinstall(sim::Machine& machine) {
     DeliverInterrupts(machine);
 }
 
+sim::Machine* BootChecked(const char* settings, std::string* error) {
+    std::unique_ptr<sim::Machine> machine = sim::CreateMachine(settings, error);
+    if (!machine) return nullptr;
+    std::string reason;
+    if (!ioport::TrapPortInstructions(*machine, &reason)) {
+        *error = "QM70_BUS=ioport-check: " + reason + "; refused";
+        return nullptr;
+    }
+    sim::Machine* m = machine.get();
+    Machines().push_back(std::move(machine));
+    SetMachineClock(&m->clock());
+    InstallBackend(CheckedBus());
+    return m;
+}
+
 bool Boot(const char* bus, const char* sim, std::string* error) {
     std::string which = bus && *bus ? bus : "sim";
-    if (which == "ioport") {
-        *error = "QM70_BUS=ioport: real ports are not supported by this build; use QM70_BUS=sim";
+    if (which == "sim") return BootSimulated(sim, error) != nullptr;
+    if (which != "ioport" && which != "ioport-check") {
+        *error = "QM70_BUS: unknown bus '" + core::ShownText(which) + "' (sim, ioport or ioport-check)";
         return false;
     }
-    if (which != "sim") {
-        *error = "QM70_BUS: unknown bus '" + core::ShownText(which) + "' (sim or ioport)";
-        return false;
-    }
-    return BootSimulated(sim, error) != nullptr;
+    if (!CanUseRealPorts(which, error)) return false;
+    if (which == "ioport-check") return BootChecked(sim, error) != nullptr;
+    if (!OpenBoardPorts(error)) return false;
+    // The real clock, as it was before any machine: time is the PC's own.
+    InstallBackend(HardwareBus());
+    return true;
 }
 
 void Shutdown() {

@@ -16,15 +16,25 @@ class Machine;
 
 namespace qm70::boot {
 
-// Assembles the machine that `bus` (QM70_BUS; nullptr or "" means "sim")
-// names, the simulated one built from `sim` (QM70_SIM). False, with one line
-// in `error`, when a setting is refused; nothing is installed then.
+// Assembles the machine that `bus` (QM70_BUS) names: "sim" (also nullptr or
+// ""), the simulated one built from `sim` (QM70_SIM); "ioport", the real
+// board at 0x220 (the port permission taken, then every other privilege
+// given up); "ioport-check", the ioport backend's instructions trapped and
+// served by the simulated board. False, with one line in `error`, when a
+// setting is refused or the machine cannot have it; nothing is installed
+// and no port touched then.
 bool Boot(const char* bus, const char* sim, std::string* error);
 
 // The simulated machine from settings as QM70_SIM writes them, assembled and
 // installed as Boot does (tests and benchmarks start here). nullptr, with
 // `error`, on a bad setting.
 sim::Machine* BootSimulated(const char* settings, std::string* error);
+
+// The simulated machine behind the ioport backend's real instructions,
+// trapped (QM70_BUS=ioport-check): the process first gives up every port
+// permission and makes sure its I/O privilege level is 0, or nothing is
+// installed and `error` says why. nullptr then.
+sim::Machine* BootChecked(const char* settings, std::string* error);
 
 // Makes a machine BootSimulated gave the installed one again.
 void Reinstall(sim::Machine& machine);

@@ -70,13 +70,15 @@ void StartProgram(const char* name, const char* usage, int argc, char** argv) {
     core::InitMainFlow();
     core::SetEventHandler(core::Event::kTerminate, runtime::TakeTerminate);
 
+    // The machine first: on real ports it gives up root or capabilities, and
+    // every file the program writes (the trace among them) is created after.
+    std::string bus_error;
+    if (!boot::Boot(std::getenv("QM70_BUS"), std::getenv("QM70_SIM"), &bus_error))
+        runtime::RefuseSetting(bus_error);
     if (const char* path = std::getenv("QM70_TRACE"); path && *path) {
         std::string error;
         if (!trace::Open(path, &error)) runtime::RefuseSetting("QM70_TRACE: " + error);
     }
-    std::string bus_error;
-    if (!boot::Boot(std::getenv("QM70_BUS"), std::getenv("QM70_SIM"), &bus_error))
-        runtime::RefuseSetting(bus_error);
     std::string error;
     if (!textcon::Start(std::getenv("QM70_CONSOLE"), std::getenv("QM70_KEYS"), &error))
         runtime::RefuseSetting(error);
