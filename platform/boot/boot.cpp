@@ -73,7 +73,8 @@ bool Boot(const char* bus, const char* sim, std::string* error) {
     std::string which = bus && *bus ? bus : "sim";
     if (which == "sim") return BootSimulated(sim, error) != nullptr;
     if (which != "ioport" && which != "ioport-check") {
-        *error = "QM70_BUS: unknown bus '" + core::ShownText(which) + "' (sim, ioport or ioport-check)";
+        *error =
+            "QM70_BUS: unknown bus '" + core::ShownText(which) + "' (sim, ioport or ioport-check)";
         return false;
     }
     if (!CanUseRealPorts(which, error)) return false;

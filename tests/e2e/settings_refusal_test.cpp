@@ -33,7 +33,7 @@ const Refusal kRefusals[] = {
     {POLLMODE_PATH, "QM70_CONSOLE", kClearScreen,
      "QM70_CONSOLE: unknown console '\\x1B[2J' (terminal, stream or screen)\n"},
     {POLLMODE_PATH, "QM70_BUS", "sim\r\n",
-     "QM70_BUS: unknown bus 'sim\\x0D\\x0A' (sim or ioport)\n"},
+     "QM70_BUS: unknown bus 'sim\\x0D\\x0A' (sim, ioport or ioport-check)\n"},
     {SCOPE_PATH, "QM70_GRAPHICS", "\x1b]0;title\x07",
      "QM70_GRAPHICS: unknown graphics card '\\x1B]0;title\\x07' (vga, ega, cga, herc, fail, or "
      "WxH up to 1280x1024)\n"},
