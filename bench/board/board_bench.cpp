@@ -1,13 +1,16 @@
 // The board library's costs on the simulated bus, against the two yardsticks
 // that matter: one ISA I/O cycle (about 1 us on the machines the programs were
-// written for) and a plain function call.
+// written for) and a plain function call. The access and the sweep also run
+// through the ioport backend's real instructions, trapped (ioport-check).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 
 #include "board/board.h"
 #include "console/stats.h"
 #include "platform/boot/boot.h"
+#include "platform/bus/bus.h"
 #include "platform/textcon/setup.h"
 #include "platform/textcon/textcon.h"
 
@@ -15,14 +18,32 @@ namespace {
 
 // The stepped clock: a held status read costs no real time, so what is
 // measured is the host's work, not the simulated board's conversion time.
-void UseMachine() {
+// `trapped`: a fresh machine behind the ioport backend's trapped instructions.
+void UseMachine(bool trapped = false) {
+    constexpr const char* kSettings = "clock=stepped noise=0 inputs=single";
     static bool booted = [] {
         std::string error;
-        if (!qm70::boot::BootSimulated("clock=stepped noise=0 inputs=single", &error)) std::abort();
+        if (!qm70::boot::BootSimulated(kSettings, &error)) std::abort();
         return true;
     }();
     (void)booted;
+    static bool was_trapped = false;
+    if (trapped || was_trapped) {
+        std::string error;
+        auto* m = trapped ? qm70::boot::BootChecked(kSettings, &error)
+                          : qm70::boot::BootSimulated(kSettings, &error);
+        if (!m) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            std::abort();
+        }
+        was_trapped = trapped;
+    }
     SetBaseAddress(QM70Base);
+}
+
+// The name of a benchmark's bus, from its argument.
+void NameBus(benchmark::State& state) {
+    state.SetLabel(state.range(0) ? "ioport-check" : "sim");
 }
 
 [[gnu::noinline]] std::uint16_t PlainCall(std::uint16_t x) {
@@ -51,6 +72,15 @@ void BM_ReadReg(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadReg);
 
+// One access to the identification port: nothing in the model holds it.
+void BM_IdentificationRead(benchmark::State& state) {
+    UseMachine(state.range(0));
+    NameBus(state);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PortIn16(QM70Base + 6));
+}
+BENCHMARK(BM_IdentificationRead)->Arg(0)->Arg(1);
+
 void BM_ReadPolledSample(benchmark::State& state) {
     UseMachine();
     SetSingleChannel(0, Normal);
@@ -62,7 +92,8 @@ BENCHMARK(BM_ReadPolledSample);
 // One pollmode sweep: 16 channels x 1000 conversions and their 16 lines on
 // the virtual screen.
 void BM_PollSweep16000(benchmark::State& state) {
-    UseMachine();
+    UseMachine(state.range(0));
+    NameBus(state);
     static bool console = [] {
         std::string error;
         return qm70::textcon::Start("screen", nullptr, &error);
@@ -89,7 +120,7 @@ void BM_PollSweep16000(benchmark::State& state) {
     state.counters["conversions/s"] =
         benchmark::Counter(16000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_PollSweep16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PollSweep16000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
