@@ -34,14 +34,6 @@ std::string Section(const std::string& page, const std::string& title) {
     return page.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // The `code` spans of `text`, with the table's \| read as |.
 std::vector<std::string> CodeSpans(const std::string& text) {
     std::vector<std::string> spans;
@@ -124,7 +116,7 @@ TEST(SettingsDocumented, EveryVariableWithEveryValueItTakes) {
         SCOPED_TRACE(v.name);
         ASSERT_FALSE(v.values.empty()) << "the refusal names no values";
         std::string row;
-        for (const std::string& line : Lines(table))
+        for (const std::string& line : SplitLines(table))
             if (line.rfind(std::string("| `") + v.name + "`", 0) == 0) row = line;
         EXPECT_NE(row, "") << "no row in VARIABLES";
         std::vector<std::string> spans = CodeSpans(row + "\n" + Section(page, v.name));
@@ -150,7 +142,7 @@ TEST(SettingsDocumented, EverySimulatedBoardKeyWithEveryValueWord) {
         std::string documented_as = key == "ch0..ch15" ? "chN" : key;
         SCOPED_TRACE(documented_as);
         std::string rows;
-        for (const std::string& line : Lines(section))
+        for (const std::string& line : SplitLines(section))
             if (line.rfind("| ", 0) == 0 &&
                 line.find("`" + documented_as + "=") < line.find(" | ", 2))
                 rows += line + "\n";

@@ -36,6 +36,9 @@ ProgramRun RunProgram(const std::string& path, const ProgramOptions& options);
 ProgramRun RunStepped(const std::string& path, const std::string& sim,
                       std::vector<std::string> args, const std::string& keys);
 
+// `text` as its lines, without their line ends.
+std::vector<std::string> SplitLines(const std::string& text);
+
 // The index of the first `what` in `events` from `from` on; events.size() if none.
 std::size_t Find(const std::vector<std::string>& events, const std::string& what,
                  std::size_t from = 0);
