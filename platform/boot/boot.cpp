@@ -79,6 +79,11 @@ bool Boot(const char* bus, const char* sim, std::string* error) {
     }
     if (!CanUseRealPorts(which, error)) return false;
     if (which == "ioport-check") return BootChecked(sim, error) != nullptr;
+    if (sim && *sim) {
+        *error = "QM70_BUS=ioport: QM70_SIM describes the simulated board and means nothing on "
+                 "real ports; unset it";
+        return false;
+    }
     if (!OpenBoardPorts(error)) return false;
     // The real clock, as it was before any machine: time is the PC's own.
     InstallBackend(HardwareBus());

@@ -133,8 +133,9 @@ void Machine::ByteWrite(std::uint16_t port, std::uint8_t value) {
     if (PicPair::Decodes(port)) {
         StartTimerOnce();
         pics_.Write(port, value);
-    } else
+    } else {
         Unmapped(port);
+    }
 }
 
 void Machine::StartTimerOnce() {

@@ -19,6 +19,7 @@ struct Refusal {
     std::string path;
     const char* bus;
     std::string line;
+    const char* sim = nullptr; // QM70_SIM, when set
 };
 
 TEST(IoportRefusal, OneLineExitTwoAndNoPortTouched) {
@@ -32,6 +33,10 @@ TEST(IoportRefusal, OneLineExitTwoAndNoPortTouched) {
          "pollmode: QM70_BUS=ioport: no permission for the board's ports 0x220..0x22f; run as "
          "root or give the program the capability: sudo setcap cap_sys_rawio+ep " +
              Answering("pollmode_refused")},
+        {Answering("pollmode_refused"), "ioport",
+         "pollmode: QM70_BUS=ioport: QM70_SIM describes the simulated board and means nothing on "
+         "real ports; unset it",
+         "noise=0"},
         {Answering("pollmode_no_ioperm"), "ioport",
          "pollmode: QM70_BUS=ioport: this machine gives programs no port I/O (its kernel has no "
          "ioperm); the board needs an x86 Linux kernel with I/O port permissions"},
@@ -50,7 +55,7 @@ TEST(IoportRefusal, OneLineExitTwoAndNoPortTouched) {
         SCOPED_TRACE(c.path + " on " + c.bus);
         ProgramOptions o;
         o.env["QM70_BUS"] = c.bus;
-        o.env["QM70_SIM"] = "clock=stepped";
+        if (c.sim) o.env["QM70_SIM"] = c.sim;
         o.env["QM70_KEYS"] = "wait:1 char:x";
         ProgramRun run = RunProgram(c.path, o);
         // A port instruction without permission would have ended it by SIGSEGV.
