@@ -82,6 +82,10 @@ for preset in release asan; do
     run_real_tests "$preset-real"
   fi
 done
+# A test without the label of its kind still runs (with the unit and e2e
+# tests), but `ctest -L` would never pick it: name it.
+unlabelled=$(ctest --test-dir "$here/build-test" -N -LE '^(unit|e2e|terminal|window|fuzz)$' |
+  sed -n 's/^ *Test *#[0-9]*: //p' || true)
 build tsan && run_tests tsan
 build fuzz && run_tests fuzz
 
@@ -99,6 +103,10 @@ read -r passed failed skipped < <(
 if [ ${#retried[@]} -gt 0 ]; then
   echo "Needed more than one try:"
   printf '  %s\n' "${retried[@]}"
+fi
+if [ -n "$unlabelled" ]; then
+  echo "Tests without a kind label (see cmake/testing.cmake):"
+  sed 's/^/  /' <<<"$unlabelled"
 fi
 if [ ${#failed_stages[@]} -gt 0 ]; then
   echo "Failed: ${failed_stages[*]}"
