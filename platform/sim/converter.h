@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "platform/clock/clock.h"
 #include "platform/sim/signal.h"
@@ -21,6 +23,7 @@ struct InputSetup {
     std::array<Signal, kChannels> signals{};
     double noise = 0.0; // volts: every Normal/Reverse reading gets +-noise, spread evenly
     std::uint64_t seed = 1;
+    std::vector<std::shared_ptr<const Recording>> recordings; // the file signals' own
 };
 
 // Scan entry fields: channel in bits 0-7, input mode in bits 8-14 (of which the

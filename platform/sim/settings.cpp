@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/shown_text.h"
+#include "platform/sim/file_signal.h"
 
 namespace qm70::sim {
 namespace {
@@ -106,7 +107,8 @@ std::string ParseSignal(string_view value, const std::string& key, Signal* signa
     std::vector<string_view> parts = SplitColons(value);
     const string_view wave = parts[0];
     std::string wrong =
-        key + " wants dc:VOLTS, sine:AMPLITUDE:HZ[:OFFSET] or square:AMPLITUDE:HZ[:OFFSET]";
+        key + " wants dc:VOLTS, sine:AMPLITUDE:HZ[:OFFSET], square:AMPLITUDE:HZ[:OFFSET] or "
+              "file:PATH[:COLUMN]";
     if (wave == "dc") {
         if (parts.size() != 2) return wrong;
         *signal = {Wave::kDc, 0.0, 0.0, 0.0};
@@ -186,8 +188,30 @@ class Parser {
         if (!why.empty()) return why;
         std::string name = is_channel ? "ch" + std::to_string(channel) : std::string(key);
         if (!seen_.insert(name).second) return name + " given twice";
+        if (is_channel && value.substr(0, 5) == "file:") {
+            // Opened once every word is read: the scale of PCM files needs the range.
+            files_.push_back({channel, word, value.substr(5)});
+            return "";
+        }
         if (is_channel) return ParseSignal(value, name, &s_.board.inputs.signals[channel]);
         return Key(name, value);
+    }
+
+    // Opens the file signals; "" when all open, else what is wrong, and the word.
+    std::string OpenFiles(string_view* bad_word) {
+        RecordingOpener opener;
+        InputSetup& inputs = s_.board.inputs;
+        for (const FileWord& f : files_) {
+            std::string why;
+            std::shared_ptr<const Recording> recording = opener.Open(f.spec, inputs.range, &why);
+            if (!recording) {
+                *bad_word = f.word;
+                return "ch" + std::to_string(f.channel) + " " + why;
+            }
+            inputs.recordings.push_back(recording);
+            inputs.signals[f.channel] = {Wave::kFile, 0.0, 0.0, 0.0, recording.get()};
+        }
+        return "";
     }
 
     bool speed_given() const { return seen_.count("speed") > 0; }
@@ -287,8 +311,15 @@ class Parser {
         return known + ")";
     }
 
+    struct FileWord {
+        unsigned channel;
+        string_view word;
+        string_view spec;
+    };
+
     Settings& s_;
     std::set<std::string> seen_;
+    std::vector<FileWord> files_;
 };
 
 } // namespace
@@ -317,6 +348,13 @@ bool ParseSettings(const char* text, Settings* settings, std::string* error) {
         if (word.substr(0, 6) == "speed=") speed_word = word;
         if (why.empty()) continue;
         if (error) *error = "QM70_SIM: bad word '" + core::ShownText(word) + "': " + core::ShownText(why, 200);
+        return false;
+    }
+    string_view bad_word;
+    if (std::string why = parser.OpenFiles(&bad_word); !why.empty()) {
+        if (error)
+            *error = "QM70_SIM: bad word '" + core::ShownText(bad_word) + "': " +
+                     core::ShownText(why, 300);
         return false;
     }
     if (s.stepped_clock && parser.speed_given()) {

@@ -9,6 +9,9 @@
 //   inputs=single|differential  register 0x31 (default single)
 //   chN=dc:VOLTS  chN=sine:AMPLITUDE:HZ[:OFFSET]  chN=square:AMPLITUDE:HZ[:OFFSET]
 //                               the signal on channel N (0..15)
+//   chN=file:PATH[:COLUMN]      a recorded signal (file_signal.h): a capture's
+//                               CSV (COLUMN: its channel) or a WAV file (COLUMN:
+//                               its channel, from 0); COLUMN defaults to 0
 //   noise=VOLTS                 +-VOLTS spread evenly on every reading (default 0.002)
 //   seed=N                      the noise's seed (default 1)
 //   fifo=WORDS                  FIFO capacity, 16..16777216 (default 65536, the

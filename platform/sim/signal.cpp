@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/sim/file_signal.h"
+
 namespace qm70::sim {
 namespace {
 
@@ -37,11 +39,14 @@ double Signal::At(SimNs t) const {
         return offset + amplitude * std::sin(2.0 * std::numbers::pi * Phase(hz, t));
     case Wave::kSquare:
         return Phase(hz, t) < 0.5 ? offset + amplitude : offset - amplitude;
+    case Wave::kFile:
+        return recording->At(t);
     }
     return offset;
 }
 
 SimNs RisingCrossing(const Signal& signal, double sign, double level, SimNs from) {
+    if (signal.wave == Wave::kFile) return signal.recording->RisingCrossing(sign, level, from);
     if (signal.wave == Wave::kDc || signal.amplitude == 0.0 || !(signal.hz > 0.0) || sign == 0.0)
         return kNever;
     // The negated waveform is the same waveform half a period on.

@@ -10,16 +10,20 @@ namespace qm70::sim {
 
 constexpr SimNs kNever = INT64_MAX;
 
-enum class Wave { kDc, kSine, kSquare };
+enum class Wave { kDc, kSine, kSquare, kFile };
+
+class Recording; // file_signal.h
 
 // dc: `offset` volts. sine: offset + amplitude * sin(2 pi hz t).
 // square: offset + amplitude for the first half of every period (starting at
-// t = 0), offset - amplitude for the second half.
+// t = 0), offset - amplitude for the second half. file: the recording's signal
+// (the recording is owned by the InputSetup the signal belongs to).
 struct Signal {
     Wave wave = Wave::kDc;
     double amplitude = 0.0;
     double hz = 0.0;
     double offset = 0.0;
+    const Recording* recording = nullptr;
 
     double At(SimNs t) const;
 };

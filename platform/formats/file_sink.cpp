@@ -1,0 +1,91 @@
+#include "platform/formats/file_sink.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace qm70::formats {
+namespace {
+
+// All of `n` bytes at `offset`, through short writes and interruptions.
+bool WriteAll(int fd, const char* data, std::size_t n, std::uint64_t offset, int* error) {
+    while (n > 0) {
+        ssize_t done = ::pwrite(fd, data, n, off_t(offset));
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) {
+            *error = done < 0 ? errno : ENOSPC;
+            return false;
+        }
+        data += done;
+        n -= std::size_t(done);
+        offset += std::uint64_t(done);
+    }
+    return true;
+}
+
+} // namespace
+
+FileSink::~FileSink() {
+    Close();
+}
+
+bool FileSink::Open(const char* path, std::string* error) {
+    fd_ = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        *error = std::string(path) + ": " + std::strerror(errno);
+        return false;
+    }
+    buffer_ = std::make_unique<char[]>(kBufferBytes);
+    return true;
+}
+
+bool FileSink::Flush() {
+    if (failed() || fd_ < 0) return false;
+    if (used_ == 0) return true;
+    if (!WriteAll(fd_, buffer_.get(), used_, size_, &error_)) {
+        // Back to the end of the last whole flush: no half line or frame.
+        if (::ftruncate(fd_, off_t(size_)) != 0) {
+        }
+        used_ = 0;
+        return false;
+    }
+    size_ += used_;
+    used_ = 0;
+    return true;
+}
+
+bool FileSink::Patch(std::uint64_t offset, const void* data, std::size_t n) {
+    if (fd_ < 0) return false;
+    int error = 0;
+    if (WriteAll(fd_, static_cast<const char*>(data), n, offset, &error)) return true;
+    if (!failed()) error_ = error;
+    return false;
+}
+
+bool FileSink::Append(const void* data, std::size_t n) {
+    if (failed() || fd_ < 0 || used_ != 0) return false;
+    if (!WriteAll(fd_, static_cast<const char*>(data), n, size_, &error_)) {
+        if (::ftruncate(fd_, off_t(size_)) != 0) {
+        }
+        return false;
+    }
+    size_ += n;
+    return true;
+}
+
+bool FileSink::Restart() {
+    if (failed() || fd_ < 0) return false;
+    used_ = 0;
+    size_ = 0;
+    if (::ftruncate(fd_, 0) == 0) return true;
+    error_ = errno;
+    return false;
+}
+
+void FileSink::Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+} // namespace qm70::formats

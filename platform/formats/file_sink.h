@@ -1,0 +1,57 @@
+// A file written as it goes: whole units (CSV lines, WAV frames) collect in a
+// buffer allocated once, and go to the file on Flush. A failed write leaves
+// the file as the last good flush left it, so it never ends in half a unit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace qm70::formats {
+
+class FileSink {
+  public:
+    static constexpr std::size_t kBufferBytes = 1 << 20;
+
+    FileSink() = default;
+    ~FileSink();
+    FileSink(const FileSink&) = delete;
+    FileSink& operator=(const FileSink&) = delete;
+
+    // Creates (or empties) `path` for writing. False with a reason when it cannot.
+    bool Open(const char* path, std::string* error);
+    bool is_open() const { return fd_ >= 0; }
+
+    // Room for `n` bytes (n <= kBufferBytes) at the end of the buffer, flushing
+    // first when it is full; nullptr once a write has failed.
+    char* Reserve(std::size_t n) {
+        if (used_ + n > kBufferBytes && !Flush()) return nullptr;
+        return failed() ? nullptr : buffer_.get() + used_;
+    }
+    void Commit(std::size_t n) { used_ += n; }
+    std::size_t buffered() const { return used_; }
+
+    // Writes the buffer out. False when the write fails (errno in error()).
+    bool Flush();
+    // Writes `n` bytes at `offset` of the file, within what was flushed.
+    bool Patch(std::uint64_t offset, const void* data, std::size_t n);
+    // Writes at the end, past the buffer (which must be flushed).
+    bool Append(const void* data, std::size_t n);
+    // Empties the file and the buffer (for a header that changes size).
+    bool Restart();
+    void Close();
+
+    std::uint64_t size() const { return size_; } // bytes in the file
+    bool failed() const { return error_ != 0; }
+    int error() const { return error_; }
+
+  private:
+    int fd_ = -1;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
+    std::uint64_t size_ = 0;
+    int error_ = 0;
+};
+
+} // namespace qm70::formats

@@ -1,0 +1,62 @@
+// A WAV file of 32-bit float samples written as it goes: the header is
+// rewritten at every flush so that it always describes the frames written so
+// far. One or two channels use the plain float format (3), more the
+// extensible one (0xFFFE, float sub-format), as audio and analysis tools read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/formats/file_sink.h"
+
+namespace qm70::formats {
+
+constexpr std::uint16_t kWavPcm = 1;
+constexpr std::uint16_t kWavFloat = 3;
+constexpr std::uint16_t kWavExtensible = 0xFFFE;
+
+// The header for `frames` frames; returns its size in bytes (at most 80).
+std::size_t WavHeader(unsigned channels, std::uint32_t rate, std::uint64_t frames,
+                      unsigned char out[80]);
+
+class WavWriter {
+  public:
+    static constexpr unsigned kMaxChannels = 256;
+
+    bool Open(const char* path, std::string* error) { return sink_.Open(path, error); }
+    // Starts the file over with this layout; only while no frame is written.
+    bool Begin(unsigned channels, std::uint32_t rate);
+    // The next sample, in channel order: a frame goes out once complete.
+    void Add(float volts) {
+        frame_[filled_++] = volts;
+        if (filled_ == channels_) PutFrame();
+    }
+    // Data and header out. False when a write fails.
+    bool Flush();
+    // Flushes, and adds a LIST/INFO comment after the data when `comment` is
+    // not empty (the file is finished then). A partial frame is dropped.
+    bool Finish(const std::string& comment);
+    void Close() { sink_.Close(); }
+
+    unsigned channels() const { return channels_; }
+    std::uint64_t frames() const { return frames_; }
+    // Whether another `frames` frames would take the file past 4 GiB.
+    bool WouldOverflow(std::uint64_t frames) const;
+    const FileSink& sink() const { return sink_; }
+
+  private:
+    void PutFrame();
+    bool WriteHeader();
+
+    FileSink sink_;
+    unsigned channels_ = 1;
+    std::uint32_t rate_ = 1;
+    std::size_t header_bytes_ = 0;
+    std::uint64_t frames_ = 0; // complete frames handed to the sink
+    float frame_[kMaxChannels] = {};
+    unsigned filled_ = 0;
+    bool finished_ = false;
+};
+
+} // namespace qm70::formats

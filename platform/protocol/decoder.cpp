@@ -1,0 +1,306 @@
+#include "platform/protocol/decoder.h"
+
+namespace qm70::protocol {
+namespace {
+
+constexpr std::uint16_t kFifoPort = 0, kCommandPort = 2, kDataPort = 4, kResetPort = 14;
+constexpr std::uint16_t kWriteFlag = 0x8000;
+constexpr std::uint16_t kStatusThreshold = 0x2000;
+constexpr std::uint16_t kEntryLast = 0x8000;
+
+constexpr std::uint16_t kCtlPacerFree = 0x021;
+constexpr std::uint16_t kCtlSoft = 0x010;
+constexpr std::uint16_t kCtlLoadStart = 0x100;
+constexpr std::uint16_t kCtlTriggerStart = 0x200;
+
+} // namespace
+
+const char* ModeName(std::uint8_t mode) {
+    switch (mode) {
+    case kNormal:
+        return "Normal";
+    case kReverse:
+        return "Reverse";
+    case kReference:
+        return "Reference";
+    case kGround:
+        return "Ground";
+    }
+    return nullptr;
+}
+
+double VoltsPerCode(std::uint16_t range) {
+    switch (range) {
+    case 1:
+        return 5.0 / 32767;
+    case 2:
+        return 2.5 / 32767;
+    case 3:
+        return 5.0 / 65535;
+    }
+    return 0.0;
+}
+
+bool SignedCodes(std::uint16_t range) {
+    return range != 3;
+}
+
+double CodeVolts(std::uint16_t code, std::uint16_t range) {
+    int value = SignedCodes(range) ? int(std::int16_t(code)) : int(code);
+    return value * VoltsPerCode(range);
+}
+
+bool Shape::operator==(const Shape& other) const {
+    if (entries != other.entries || divider != other.divider) return false;
+    for (unsigned i = 0; i < entries; ++i)
+        if (entry[i] != other.entry[i]) return false;
+    return true;
+}
+
+double Shape::ScanRate() const {
+    if (divider == 0 || entries == 0) return 0.0;
+    return 1e9 / double(kTimeBaseNs) / double(divider) / double(entries);
+}
+
+unsigned Decoder::ScanLength() const {
+    for (unsigned i = 0; i < kScanEntries; ++i)
+        if (scan_[i] & kEntryLast) return i + 1;
+    return kScanEntries;
+}
+
+Event Decoder::Feed(bool out, std::uint16_t port, std::uint16_t value, Ns t) {
+    Event event;
+    std::uint16_t offset = std::uint16_t(port - base_);
+    if (offset >= 16) return event;
+    if (out) {
+        switch (offset) {
+        case kDataPort:
+            data_ = value;
+            break;
+        case kCommandPort:
+            if (value & kWriteFlag) {
+                read_pending_ = false;
+                RegisterWrite(value & 0x7FFF, data_, t, &event);
+            } else {
+                read_pending_ = true;
+                read_reg_ = value;
+            }
+            break;
+        case kFifoPort:
+            WriteFifo(t, &event);
+            break;
+        case kResetPort:
+            if (value == 0xFFFF) {
+                Reset();
+                event.kind = Kind::kReset;
+            }
+            break;
+        }
+        return event;
+    }
+    switch (offset) {
+    case kFifoPort:
+        ReadFifo(value, t);
+        event.kind = Kind::kFifoRead;
+        overrun_check_ = acq_.kind == Origin::kPaced;
+        break;
+    case kDataPort:
+        if (read_pending_) {
+            read_pending_ = false;
+            RegisterRead(read_reg_, value, t);
+            event = {Kind::kRegisterRead, read_reg_, value, false};
+        }
+        break;
+    case kCommandPort:
+        if (overrun_check_) {
+            overrun_check_ = false;
+            if (value & kStatusThreshold) event.kind = Kind::kOverrun;
+        }
+        break;
+    }
+    return event;
+}
+
+void Decoder::RegisterWrite(std::uint16_t reg, std::uint16_t value, Ns t, Event* event) {
+    *event = {Kind::kRegisterWrite, reg, value, false};
+    switch (reg) {
+    case kRegScanIndex:
+        scan_index_ = value;
+        break;
+    case kRegScanEntry:
+        if (scan_index_ < kScanEntries) scan_[scan_index_] = value;
+        break;
+    case kRegScanPosition:
+        position_ = value % kScanEntries;
+        break;
+    case kRegControl:
+        Control(value, t, event);
+        break;
+    case kRegCounterLow:
+        counter_ = (counter_ & 0xFFFF0000u) | value;
+        break;
+    case kRegCounterHigh:
+        counter_ = (counter_ & 0xFFFFu) | std::uint32_t(value) << 16;
+        counter_seen_zero_ = -1;
+        if (acq_.kind == Origin::kRecord && acq_.waiting && acq_.start < 0 && counter_ != 0) {
+            acq_.length = counter_;
+            if (control_ & kCtlLoadStart) {
+                acq_.waiting = false;
+                acq_.start = t;
+            } else {
+                acq_.software = true;
+                acq_.trigger_input = true;
+            }
+        }
+        break;
+    case kRegDividerLow:
+        divider_ = (divider_ & 0xFFFF0000u) | value;
+        break;
+    case kRegDividerHigh:
+        divider_ = (divider_ & 0xFFFFu) | std::uint32_t(value) << 16;
+        break;
+    }
+}
+
+void Decoder::RegisterRead(std::uint16_t reg, std::uint16_t value, Ns t) {
+    switch (reg) {
+    case kRegRange:
+        range_ = value;
+        range_known_ = true;
+        break;
+    case kRegConfig:
+        config_ = value;
+        config_known_ = true;
+        break;
+    case kRegCounterLow:
+        counter_low_read_ = value;
+        break;
+    case kRegCounterHigh:
+        // The counter done: a record that the trigger input started ended
+        // no later than now.
+        if (value == 0 && counter_low_read_ == 0 && counter_seen_zero_ < 0) counter_seen_zero_ = t;
+        break;
+    }
+}
+
+void Decoder::Control(std::uint16_t value, Ns t, Event* event) {
+    control_ = value;
+    // Any control write ends a record, and one without the pacer bits a free run.
+    if (value & (kCtlLoadStart | kCtlTriggerStart)) {
+        Start(Origin::kRecord, t, event);
+        acq_.waiting = true;
+        acq_.start = -1;
+        return;
+    }
+    if (acq_.kind == Origin::kRecord) acq_.waiting = false;
+    if ((value & kCtlPacerFree) == kCtlPacerFree) {
+        Start(Origin::kPaced, t, event);
+        acq_.running = true;
+        overrun_check_ = true;
+    } else {
+        acq_.running = false;
+    }
+}
+
+void Decoder::Start(Origin kind, Ns t, Event* event) {
+    Acquisition next;
+    next.number = acq_.number + 1;
+    next.kind = kind;
+    next.start = t;
+    next.period = Ns(divider_ < 1 ? 1 : divider_) * kTimeBaseNs;
+    unsigned length = ScanLength();
+    next.shape.entries = length;
+    next.shape.divider = divider_;
+    for (unsigned i = 0; i < length; ++i)
+        next.shape.entry[i] = scan_[(position_ + i) % length];
+    acq_ = next;
+    counter_seen_zero_ = -1;
+    pending_count_ = 0;
+    event->started = true;
+}
+
+void Decoder::WriteFifo(Ns t, Event* event) {
+    event->kind = Kind::kFifoWrite;
+    if (acq_.kind == Origin::kRecord && acq_.software && acq_.start < 0) {
+        acq_.start = t;
+        acq_.waiting = false;
+        acq_.trigger_input = false;
+        return;
+    }
+    if (!(control_ & kCtlSoft)) return;
+    unsigned length = ScanLength();
+    if (pending_count_ < kPending) {
+        Single& s = pending_[(pending_head_ + pending_count_) % kPending];
+        s = {scan_[position_ % length], std::uint8_t(position_ % length), t};
+        ++pending_count_;
+    }
+    position_ = (position_ + 1) % length;
+}
+
+void Decoder::ReadFifo(std::uint16_t code, Ns t) {
+    Sample s;
+    s.code = code;
+    if (pending_count_ > 0) {
+        const Single& single = pending_[pending_head_];
+        pending_head_ = (pending_head_ + 1) % kPending;
+        --pending_count_;
+        s.origin = Origin::kSingle;
+        s.channel = single.entry & 0xFF;
+        s.mode = std::uint8_t((single.entry >> 8) & 0x7F);
+        s.position = single.position;
+        s.taken = single.t;
+        s.index = singles_++;
+        sample_ = s;
+        return;
+    }
+    Acquisition& a = acq_;
+    bool record = a.kind == Origin::kRecord;
+    if (a.kind == Origin::kNone || (record && a.length == 0) ||
+        (record && a.delivered >= a.length)) {
+        sample_ = s;
+        return;
+    }
+    if (record && a.start < 0 && a.trigger_input) {
+        Ns end = counter_seen_zero_ >= 0 ? counter_seen_zero_ : t;
+        a.start = end - Ns(a.length) * a.period;
+        a.waiting = false;
+    }
+    if (a.start < 0) { // a record that has not started: nothing converted yet
+        s.origin = Origin::kEmpty;
+        sample_ = s;
+        return;
+    }
+    Ns taken = a.start + Ns(a.delivered) * a.period;
+    if (taken > t && !(record && a.trigger_input)) {
+        s.origin = Origin::kEmpty;
+        sample_ = s;
+        return;
+    }
+    unsigned place = unsigned(a.delivered % a.shape.entries);
+    std::uint16_t entry = a.shape.entry[place];
+    s.origin = a.kind;
+    s.channel = entry & 0xFF;
+    s.mode = std::uint8_t((entry >> 8) & 0x7F);
+    s.position = std::uint8_t(place);
+    s.taken = taken;
+    s.index = a.delivered++;
+    s.acquisition = a.number;
+    sample_ = s;
+}
+
+void Decoder::Reset() {
+    control_ = 0;
+    scan_index_ = 0;
+    scan_.fill(0);
+    position_ = 0;
+    divider_ = 0;
+    counter_ = 0;
+    read_pending_ = false;
+    pending_count_ = 0;
+    counter_seen_zero_ = -1;
+    overrun_check_ = false;
+    acq_.kind = Origin::kNone;
+    acq_.running = false;
+}
+
+} // namespace qm70::protocol
