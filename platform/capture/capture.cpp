@@ -1,0 +1,231 @@
+#include "platform/capture/capture.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/formats/capture_csv.h"
+
+namespace qm70::capture {
+namespace {
+
+using protocol::Origin;
+
+constexpr std::size_t kFlushBytes = 256 * 1024;
+constexpr Ns kFlushNs = 200'000'000;
+
+bool EndsWith(const std::string& s, const char* tail) {
+    std::size_t n = std::strlen(tail);
+    if (s.size() < n) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        char c = s[s.size() - n + i];
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        if (c != tail[i]) return false;
+    }
+    return true;
+}
+
+std::string Seconds(Ns t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6f", double(t) * 1e-9);
+    return text;
+}
+
+const char* InputText(const protocol::Sample& s) {
+    if (s.origin == Origin::kNone) return "stale";
+    if (s.origin == Origin::kEmpty) return "empty";
+    const char* name = protocol::ModeName(s.mode);
+    return name ? name : "mode?";
+}
+
+} // namespace
+
+bool Capture::Open(const std::string& path, const char* program, bool paced, std::string* error) {
+    path_ = path;
+    wav_ = EndsWith(path, ".wav");
+    if (!wav_ && !EndsWith(path, ".csv")) {
+        *error = "QM70_CAPTURE=" + path + ": the file must end in .csv or .wav";
+        return false;
+    }
+    if (wav_ && !paced) {
+        *error = "QM70_CAPTURE=" + path + ": " + program +
+                 " makes single conversions, which have no sample rate for a WAV file; "
+                 "capture to a .csv file instead";
+        return false;
+    }
+    if (wav_) {
+        stem_ = path.substr(0, path.size() - 4);
+        std::string why;
+        if (!NextWav(&why)) {
+            *error = "QM70_CAPTURE: " + why;
+            return false;
+        }
+        return true;
+    }
+    std::string why;
+    if (!csv_.Open(path.c_str(), &why)) {
+        *error = "QM70_CAPTURE: " + why;
+        return false;
+    }
+    char* p = csv_.Reserve(formats::kCsvHeader.size());
+    std::memcpy(p, formats::kCsvHeader.data(), formats::kCsvHeader.size());
+    csv_.Commit(formats::kCsvHeader.size());
+    if (!csv_.Flush()) {
+        *error = "QM70_CAPTURE: " + path + ": " + std::strerror(csv_.error());
+        return false;
+    }
+    return true;
+}
+
+// The next WAV file, with a placeholder layout until its first acquisition.
+bool Capture::NextWav(std::string* why) {
+    ++wav_number_;
+    wav_name_ = wav_number_ == 1 ? path_ : stem_ + "-" + std::to_string(wav_number_) + ".wav";
+    if (wav_out_) wav_out_->Close();
+    wav_out_ = std::make_unique<formats::WavWriter>();
+    if (!wav_out_->Open(wav_name_.c_str(), why)) return false;
+    wav_has_shape_ = false;
+    wav_cut_ = false;
+    wav_comment_.clear();
+    if (!wav_out_->Begin(1, 1000)) {
+        *why = wav_name_ + ": " + std::strerror(wav_out_->sink().error());
+        return false;
+    }
+    return true;
+}
+
+void Capture::Word(Ns t) {
+    const protocol::Sample& s = decoder_.sample();
+    in_burst_ = true;
+    if (wav_) {
+        if (s.origin == Origin::kPaced || s.origin == Origin::kRecord) WavWord(s);
+    } else {
+        CsvWord(s, t);
+    }
+}
+
+void Capture::CsvWord(const protocol::Sample& s, Ns t) {
+    if (failed()) return;
+    char* p = csv_.Reserve(formats::kCsvRowMax);
+    if (!p) {
+        Fail(path_, csv_.error());
+        return;
+    }
+    formats::CsvRow row;
+    bool conversion = s.origin != Origin::kNone && s.origin != Origin::kEmpty;
+    row.time_ns = conversion && s.taken >= 0 ? s.taken : t;
+    row.channel = conversion ? s.channel : -1;
+    row.input = InputText(s);
+    row.code = s.code;
+    row.volts_known = decoder_.range_known();
+    row.volts = float(protocol::CodeVolts(s.code, decoder_.range()));
+    csv_.Commit(formats::FormatCsvRow(row, p));
+    if (conversion && s.origin != Origin::kSingle) burst_paced_ = true;
+}
+
+void Capture::WavWord(const protocol::Sample& s) {
+    if (failed()) return;
+    const protocol::Decoder::Acquisition& a = decoder_.acquisition();
+    if (s.acquisition != wav_acquisition_) {
+        // A new acquisition goes on in the same file only with the same shape.
+        bool same = wav_has_shape_ && a.shape == wav_shape_ && !wav_cut_ &&
+                    !wav_out_->WouldOverflow(a.length ? a.length : 1);
+        if (!same && wav_has_shape_) {
+            if (!wav_out_->Finish(wav_comment_)) return Fail(wav_name_, wav_out_->sink().error());
+            std::string why;
+            if (!NextWav(&why)) return FailWith("QM70_CAPTURE: " + why);
+        }
+        if (!wav_has_shape_) {
+            double rate = a.shape.ScanRate();
+            auto hz = std::uint32_t(rate < 1.0 ? 1.0 : std::lround(rate));
+            if (!wav_out_->Begin(a.shape.entries, hz)) return Fail(wav_name_, wav_out_->sink().error());
+            wav_shape_ = a.shape;
+            wav_has_shape_ = true;
+        }
+        wav_acquisition_ = s.acquisition;
+    }
+    wav_out_->Add(float(protocol::CodeVolts(s.code, decoder_.range())));
+    burst_paced_ = true;
+    if (wav_out_->sink().failed()) Fail(wav_name_, wav_out_->sink().error());
+}
+
+void Capture::EndBurst(Ns t) {
+    in_burst_ = false;
+    std::size_t held = wav_ ? wav_out_->sink().buffered() : csv_.buffered();
+    if (burst_paced_ || held >= kFlushBytes || t - last_flush_ >= kFlushNs) {
+        burst_paced_ = false;
+        last_flush_ = t;
+        Flush();
+    }
+}
+
+void Capture::Overrun(Ns t) {
+    const protocol::Decoder::Acquisition& a = decoder_.acquisition();
+    Gap("overrun at " + Seconds(t) + " s: the board had a further block waiting when the program "
+        "came back for one; samples after conversion " + std::to_string(a.delivered) +
+        " of this acquisition may be lost");
+}
+
+void Capture::Gap(const std::string& text) {
+    if (failed()) return;
+    if (wav_) {
+        if (!wav_comment_.empty()) wav_comment_ += "; ";
+        wav_comment_ += text;
+        wav_cut_ = true;
+        wav_acquisition_ = 0; // the next paced word decides on a new file
+        Flush();
+        return;
+    }
+    char* p = csv_.Reserve(text.size() + 3);
+    if (!p) return Fail(path_, csv_.error());
+    p[0] = '#';
+    p[1] = ' ';
+    std::memcpy(p + 2, text.data(), text.size());
+    p[text.size() + 2] = '\n';
+    csv_.Commit(text.size() + 3);
+    Flush();
+}
+
+bool Capture::Flush() {
+    if (failed()) return false;
+    if (wav_) {
+        if (!wav_out_->Flush()) {
+            Fail(wav_name_, wav_out_->sink().error());
+            return false;
+        }
+        return true;
+    }
+    if (!csv_.Flush()) {
+        Fail(path_, csv_.error());
+        return false;
+    }
+    return true;
+}
+
+void Capture::Finish() {
+    if (finished_) return;
+    finished_ = true;
+    if (failed()) {
+        // What the last good flush wrote stays, with a header that says so.
+        if (wav_) wav_out_->Flush();
+        return;
+    }
+    if (wav_) {
+        if (!wav_out_->Finish(wav_comment_)) Fail(wav_name_, wav_out_->sink().error());
+    } else {
+        Flush();
+    }
+}
+
+void Capture::Fail(const std::string& file, int error) {
+    FailWith("QM70_CAPTURE: " + file + ": " + std::strerror(error ? error : EIO));
+}
+
+void Capture::FailWith(const std::string& text) {
+    if (failed()) return;
+    failure_ = text;
+    if (on_failure_) on_failure_(failure_.c_str());
+}
+
+} // namespace qm70::capture

@@ -1,0 +1,98 @@
+// QM70_CAPTURE: every word the program reads from the board's FIFO port, kept
+// in a file as it goes, decoded from the bus (platform/protocol/decoder.h).
+//
+//   FILE.csv  one line per FIFO read (formats/capture_csv.h), any program.
+//   FILE.wav  paced acquisitions only (free runs and counted records): one WAV
+//             channel per scan-list entry, in the order the entries are
+//             converted from the acquisition's first, 32-bit float volts, at
+//             the scan rate 50 MHz / divider / entries rounded to a whole
+//             hertz. An acquisition of another shape (entries or divider)
+//             starts the next file: FILE-2.wav, FILE-3.wav, ...; so does one
+//             that would pass 4 GiB. Words of no paced conversion are left out.
+//
+// Flushed at the end of every burst of FIFO reads that brought paced words (a
+// block, a record), otherwise once 256 KiB or 200 ms of machine time have
+// gathered, and at the end; a WAV header is rewritten at every flush, so the
+// file always describes what it holds. Where samples may be missing (the board
+// reported an overrun) the CSV gets a line starting with '#', the WAV file
+// ends there with an INFO comment (ICMT) that says so, and what follows goes
+// to the next file. A read that found the FIFO empty carried no conversion:
+// the CSV marks it "empty", the WAV leaves it out.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/formats/file_sink.h"
+#include "platform/formats/wav_writer.h"
+#include "platform/protocol/decoder.h"
+
+namespace qm70::capture {
+
+using protocol::Ns;
+
+class Capture {
+  public:
+    // Checks the name and creates the file; false with one line saying why.
+    // `paced`: the program makes paced acquisitions (a WAV needs them).
+    bool Open(const std::string& path, const char* program, bool paced, std::string* error);
+
+    // Every port access, with the time rules of Decoder::Feed.
+    void Feed(bool out, std::uint16_t port, std::uint16_t value, Ns t) {
+        protocol::Event e = decoder_.Feed(out, port, value, t);
+        if (e.kind == protocol::Kind::kFifoRead) {
+            Word(t);
+        } else {
+            if (in_burst_) EndBurst(t);
+            if (e.kind == protocol::Kind::kOverrun) Overrun(t);
+        }
+    }
+
+    // Everything out, the headers right; the file stays open. False on a failed write.
+    bool Flush();
+    // The last flush, and the WAV's comment on a gap (on every way out).
+    void Finish();
+
+    bool failed() const { return !failure_.empty(); }
+    // One line: which file, what failed.
+    const std::string& failure() const { return failure_; }
+    // Called once, with failure(), when a write fails mid-run.
+    void OnFailure(void (*handler)(const char* message)) { on_failure_ = handler; }
+
+    const protocol::Decoder& decoder() const { return decoder_; }
+
+  private:
+    void Word(Ns t);
+    void CsvWord(const protocol::Sample& s, Ns t);
+    void WavWord(const protocol::Sample& s);
+    void EndBurst(Ns t);
+    void Overrun(Ns t);
+    void Gap(const std::string& text);
+    bool NextWav(std::string* why);
+    void Fail(const std::string& file, int error);
+    void FailWith(const std::string& text);
+
+    bool wav_ = false;
+    std::string path_; // as given
+    std::string stem_; // without ".wav"
+    formats::FileSink csv_;
+    std::unique_ptr<formats::WavWriter> wav_out_;
+    unsigned wav_number_ = 0;
+    std::string wav_name_;
+    std::uint64_t wav_acquisition_ = 0; // the acquisition the open WAV holds
+    protocol::Shape wav_shape_;
+    bool wav_has_shape_ = false;
+    bool wav_cut_ = false; // a gap: the next paced word starts a new file
+    std::string wav_comment_;
+
+    bool in_burst_ = false;
+    bool burst_paced_ = false;
+    Ns last_flush_ = 0;
+    bool finished_ = false;
+    std::string failure_;
+    void (*on_failure_)(const char*) = nullptr;
+    protocol::Decoder decoder_;
+};
+
+} // namespace qm70::capture

@@ -1,0 +1,248 @@
+// What the capture makes of a program's accesses: every FIFO read in order,
+// the right channel, input mode, volts and time for each, in CSV and WAV.
+#include <cmath>
+
+#include "platform/formats/wav_reader.h"
+#include "tests/capture/capture_fixture.h"
+
+namespace qm70::capture::test {
+namespace {
+
+constexpr SimNs kMs = 1'000'000;
+
+// Channel k carries k x 0.25 V + `base` (a DC level per channel, so a row's
+// volts tell which input it came from).
+std::string DcLevels(double base) {
+    std::string words;
+    for (int k = 0; k < 16; ++k)
+        words += " ch" + std::to_string(k) + "=dc:" + std::to_string(base + 0.25 * k);
+    return words;
+}
+
+struct Layout {
+    const char* name;
+    const char* sim;
+    std::uint16_t range;
+    double base;
+    int channels;
+};
+
+class PacedCsv : public CaptureOnModel, public ::testing::WithParamInterface<Layout> {};
+
+// A free run as fifomode programs it: every row's channel follows the scan
+// list, its volts are that channel's level, its time steps by the pacer period.
+TEST_P(PacedCsv, RowsFollowTheScanListAndThePacer) {
+    const Layout& l = GetParam();
+    Start(std::string(l.sim) + " range=" + std::to_string(l.range) + DcLevels(l.base), "c.csv");
+    SetSingleChannel(0, Normal);
+    ReadRange();
+    const int words = 100 * l.channels;
+    SetFifoThresholds(std::uint16_t(words), std::uint16_t(words - 1));
+    SetScanList(0, std::uint16_t(l.channels - 1), Normal);
+    SetConversionRate(100000); // divider 500: 10 us a conversion
+    StartPaced();
+    while (!FifoThresholdReached()) {
+    }
+    std::vector<std::uint16_t> read;
+    for (int i = 0; i < words; ++i)
+        read.push_back(PortIn16(FifoPort));
+    (void)FifoNotEmpty(); // the burst ends
+    std::vector<std::vector<std::string>> rows = CsvRows(ReadAll(dir / "c.csv"));
+    ASSERT_EQ(rows.size(), std::size_t(words));
+    double first = std::stod(rows[0][0]);
+    for (int i = 0; i < words; ++i) {
+        const auto& r = rows[std::size_t(i)];
+        SCOPED_TRACE("row " + std::to_string(i));
+        int channel = i % l.channels;
+        EXPECT_EQ(r[1], std::to_string(channel));
+        EXPECT_EQ(r[2], "Normal");
+        EXPECT_EQ(std::stoi(r[3]), read[std::size_t(i)]);
+        EXPECT_NEAR(std::stod(r[4]), l.base + 0.25 * channel, VoltsPerCode * 0.51);
+        EXPECT_NEAR(std::stod(r[0]) - first, i * 10e-6, 1e-9);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Capture, PacedCsv,
+                         ::testing::Values(Layout{"SingleEndedRange1", "inputs=single", 1, -2.0, 16},
+                                           Layout{"DifferentialRange2", "inputs=differential", 2,
+                                                  -1.0, 8},
+                                           Layout{"SingleEndedRange3", "inputs=single", 3, 0.5, 16}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// pollmode's way: one conversion at a time, channel by channel, Normal then
+// Reverse; every row names its channel and mode, Reverse reads the negation.
+TEST_F(CaptureOnModel, SingleConversionsCarryTheirChannelAndMode) {
+    Start("inputs=differential range=1" + DcLevels(-1.0), "p.csv", false);
+    SetSingleChannel(0, Normal);
+    ReadRange();
+    for (std::uint8_t mode : {Normal, Reverse})
+        for (std::uint8_t ch = 0; ch < 8; ++ch) {
+            SelectChannel(ch, mode);
+            for (int i = 0; i < 3; ++i)
+                (void)ReadPolledSample();
+        }
+    capture.Flush();
+    auto rows = CsvRows(ReadAll(dir / "p.csv"));
+    ASSERT_EQ(rows.size(), 48u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        int ch = int(i / 3) % 8;
+        bool reverse = i >= 24;
+        double volts = (reverse ? -1 : 1) * (-1.0 + 0.25 * ch);
+        EXPECT_EQ(rows[i][1], std::to_string(ch)) << i;
+        EXPECT_EQ(rows[i][2], reverse ? "Reverse" : "Normal") << i;
+        EXPECT_NEAR(std::stod(rows[i][4]), volts, 1e-4) << i;
+    }
+}
+
+// Words read before the program knows the range have no volts; words of no
+// conversion and reads of an empty FIFO are marked, not passed off as data.
+TEST_F(CaptureOnModel, WordsOfNoConversionAreMarked) {
+    Start("range=1" + DcLevels(0.0), "m.csv", false);
+    SetSingleChannel(3, Normal);
+    (void)ReadPolledSample(); // range not read yet
+    ReadRange();
+    (void)PortIn16(FifoPort); // nothing converting: the FIFO is empty
+    SetScanList(0, 1, Normal);
+    SetConversionRate(1000);
+    StartPaced(); // a conversion every millisecond
+    Wait(1500'000);
+    for (int i = 0; i < 3; ++i) // the third one's conversion is not due yet
+        (void)PortIn16(FifoPort);
+    Wait(kMs);
+    (void)PortIn16(FifoPort);
+    capture.Flush();
+    auto rows = CsvRows(ReadAll(dir / "m.csv"));
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[0][1], "3");
+    EXPECT_EQ(rows[0][4], "");
+    EXPECT_EQ(rows[1][1], "");
+    EXPECT_EQ(rows[1][2], "stale");
+    EXPECT_EQ(rows[2][1], "0");
+    EXPECT_EQ(rows[3][1], "1");
+    EXPECT_EQ(rows[4][1], "");
+    EXPECT_EQ(rows[4][2], "empty");
+    EXPECT_EQ(rows[5][1], "0"); // conversion 2 of the run: the empty read took none
+    EXPECT_NEAR(std::stod(rows[5][0]) - std::stod(rows[2][0]), 2e-3, 1e-9);
+}
+
+struct WavFile {
+    std::string bytes;
+    formats::WavData data;
+};
+
+WavFile ReadWav(const std::filesystem::path& path) {
+    WavFile f;
+    f.bytes = ReadAll(path);
+    std::string why;
+    EXPECT_TRUE(formats::ParseWav(reinterpret_cast<const unsigned char*>(f.bytes.data()),
+                                  f.bytes.size(), &f.data, &why))
+        << path << ": " << why;
+    return f;
+}
+
+void Record(int mode_value, std::int32_t n) {
+    WriteReg(0x424, std::uint16_t(mode_value));
+    SetSampleCount(n);
+    if (mode_value == 0x201) PortOut16(FifoPort, 0);
+    while (!SampleCountDone()) {
+    }
+    (void)ReadReg(0x26);
+    for (int i = 0; i < n; ++i)
+        (void)PortIn16(FifoPort);
+    (void)FifoNotEmpty();
+}
+
+// The scope's records: one channel at the interval's rate; records of the same
+// shape follow each other in one file, another interval starts the next file.
+TEST_F(CaptureOnModel, RecordsOfOneShapeShareAFileAndANewShapeStartsTheNext) {
+    Start("range=2 ch0=dc:1.25", "s.wav");
+    SetSingleChannel(0, Normal);
+    ReadRange();
+    SetConversionInterval(12.5e-6);
+    Record(0x201, 400);
+    Record(0x181, 400);
+    SetConversionInterval(25e-6);
+    Record(0x201, 1000);
+    capture.Finish();
+    WavFile first = ReadWav(dir / "s.wav");
+    EXPECT_EQ(first.data.channels, 1u);
+    EXPECT_EQ(first.data.rate, 80000u);
+    ASSERT_EQ(first.data.frames, 800u);
+    EXPECT_NEAR(first.data.Sample(799, 0), 1.25, 1e-4);
+    WavFile second = ReadWav(dir / "s-2.wav");
+    EXPECT_EQ(second.data.rate, 40000u);
+    EXPECT_EQ(second.data.frames, 1000u);
+}
+
+// A free run over 16 entries: 16 WAV channels (the extensible format), each
+// its entry's level, at 50 MHz / divider / 16.
+TEST_F(CaptureOnModel, AFreeRunIsOneWavChannelPerEntry) {
+    Start("inputs=single range=1" + DcLevels(-2.0), "f.wav");
+    SetSingleChannel(0, Normal);
+    ReadRange();
+    SetFifoThresholds(1600, 1599);
+    SetScanList(0, 15, Normal);
+    SetConversionRate(160000); // divider 312.5 -> 313: 9984.03 scans/s
+    StartPaced();
+    for (int block = 0; block < 3; ++block) {
+        while (!FifoThresholdReached()) {
+        }
+        for (int i = 0; i < 1600; ++i)
+            (void)PortIn16(FifoPort);
+        (void)FifoThresholdReached();
+        WavFile f = ReadWav(dir / "f.wav"); // valid after every block
+        EXPECT_EQ(f.data.frames, 100u * (block + 1));
+    }
+    WavFile f = ReadWav(dir / "f.wav");
+    EXPECT_EQ(f.data.channels, 16u);
+    EXPECT_EQ(f.data.rate, 9984u);
+    EXPECT_EQ(f.bytes.substr(20, 2), std::string("\xFE\xFF", 2));
+    for (unsigned ch = 0; ch < 16; ++ch)
+        EXPECT_NEAR(f.data.Sample(299, ch), -2.0 + 0.25 * ch, 1e-4) << ch;
+}
+
+// An overrun the board reports: the CSV says where, the WAV file ends with a
+// comment saying so, and the words after it go to the next file.
+class Overrun : public CaptureOnModel, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(Overrun, IsMarkedWhereItHappened) {
+    const std::string file = GetParam();
+    Start("range=1 ch0=dc:1 ch1=dc:2", file);
+    SetSingleChannel(0, Normal);
+    ReadRange();
+    SetFifoThresholds(200, 199);
+    SetScanList(0, 1, Normal);
+    SetConversionRate(100000);
+    StartPaced();
+    while (!FifoThresholdReached()) {
+    }
+    for (int i = 0; i < 200; ++i)
+        (void)PortIn16(FifoPort);
+    Wait(5 * kMs); // more blocks come in meanwhile
+    EXPECT_TRUE(FifoThresholdReached());
+    for (int i = 0; i < 200; ++i)
+        (void)PortIn16(FifoPort);
+    (void)FifoNotEmpty();
+    capture.Finish();
+    std::string text = ReadAll(dir / file);
+    if (file == "o.csv") {
+        std::size_t mark = text.find("\n# overrun at ");
+        ASSERT_NE(mark, std::string::npos);
+        EXPECT_NE(text.find("after conversion 200 "), std::string::npos);
+        EXPECT_EQ(CsvRows(text.substr(0, mark + 1)).size(), 200u);
+        EXPECT_EQ(CsvRows(text).size(), 400u);
+    } else {
+        EXPECT_EQ(ReadWav(dir / "o.wav").data.frames, 100u);
+        EXPECT_NE(text.find("ICMT"), std::string::npos);
+        EXPECT_NE(text.find("overrun at "), std::string::npos);
+        EXPECT_EQ(ReadWav(dir / "o-2.wav").data.frames, 100u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Capture, Overrun, ::testing::Values("o.csv", "o.wav"),
+                         [](const auto& info) {
+                             return std::string(info.param).substr(2);
+                         });
+
+} // namespace
+} // namespace qm70::capture::test
