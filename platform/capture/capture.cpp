@@ -139,7 +139,8 @@ void Capture::WavWord(const protocol::Sample& s) {
         if (!wav_has_shape_) {
             double rate = a.shape.ScanRate();
             auto hz = std::uint32_t(rate < 1.0 ? 1.0 : std::lround(rate));
-            if (!wav_out_->Begin(a.shape.entries, hz)) return Fail(wav_name_, wav_out_->sink().error());
+            if (!wav_out_->Begin(a.shape.entries, hz))
+                return Fail(wav_name_, wav_out_->sink().error());
             wav_shape_ = a.shape;
             wav_has_shape_ = true;
         }
@@ -162,9 +163,10 @@ void Capture::EndBurst(Ns t) {
 
 void Capture::Overrun(Ns t) {
     const protocol::Decoder::Acquisition& a = decoder_.acquisition();
-    Gap("overrun at " + Seconds(t) + " s: the board had a further block waiting when the program "
-        "came back for one; samples after conversion " + std::to_string(a.delivered) +
-        " of this acquisition may be lost");
+    Gap("overrun at " + Seconds(t) +
+        " s: the board had a further block waiting when the program "
+        "came back for one; samples after conversion " +
+        std::to_string(a.delivered) + " of this acquisition may be lost");
 }
 
 void Capture::Gap(const std::string& text) {

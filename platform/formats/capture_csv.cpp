@@ -80,7 +80,8 @@ bool ReadCaptureCsv(std::string_view text, int channel, CsvSeries* out, std::str
     double last = 0.0;
     bool any = false;
     std::size_t line_no = 1;
-    std::string_view rest = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    std::string_view rest =
+        end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     while (!rest.empty()) {
         ++line_no;
         end = rest.find('\n');

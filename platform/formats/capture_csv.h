@@ -23,8 +23,8 @@ constexpr std::size_t kCsvRowMax = 96;
 
 struct CsvRow {
     std::int64_t time_ns = 0;
-    int channel = -1;        // -1: none
-    const char* input = "";  // Normal, Reverse, ..., stale, empty
+    int channel = -1;       // -1: none
+    const char* input = ""; // Normal, Reverse, ..., stale, empty
     std::uint16_t code = 0;
     bool volts_known = false;
     float volts = 0.0f;

@@ -40,7 +40,8 @@ bool ParseWav(const unsigned char* bytes, std::size_t size, WavData* out, std::s
             block = Get16(bytes + body + 12);
             bits = Get16(bytes + body + 14);
             if (tag == kWavExtensible) {
-                if (length < 40 || left < 40) return Fail(why, "WAV extensible format chunk too short");
+                if (length < 40 || left < 40)
+                    return Fail(why, "WAV extensible format chunk too short");
                 tag = Get16(bytes + body + 24); // the sub-format GUID's first word
             }
             have_fmt = true;
@@ -55,7 +56,8 @@ bool ParseWav(const unsigned char* bytes, std::size_t size, WavData* out, std::s
                 d.format = WavData::kPcm16;
             else
                 return Fail(why, "WAV samples are neither 32-bit float nor 16-bit PCM");
-            if (block != channels * d.Width()) return Fail(why, "WAV block size does not fit its channels");
+            if (block != channels * d.Width())
+                return Fail(why, "WAV block size does not fit its channels");
             d.channels = channels;
             d.rate = rate;
             std::uint64_t bytes_there = length < left ? length : left;
@@ -69,7 +71,8 @@ bool ParseWav(const unsigned char* bytes, std::size_t size, WavData* out, std::s
         if (next > size) break;
         at = std::size_t(next);
     }
-    return Fail(why, have_fmt ? "WAV file without a data chunk" : "WAV file without a format chunk");
+    return Fail(why,
+                have_fmt ? "WAV file without a data chunk" : "WAV file without a format chunk");
 }
 
 } // namespace qm70::formats

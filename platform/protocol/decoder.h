@@ -76,11 +76,11 @@ enum class Origin : std::uint8_t {
 struct Sample {
     std::uint16_t code = 0;
     Origin origin = Origin::kNone;
-    std::uint8_t mode = 0;       // input mode of its entry
-    std::uint8_t position = 0;   // the entry's place in the scan list
-    int channel = -1;            // channel number of its entry; -1: not known
-    Ns taken = -1;               // when the board took it; -1: not known
-    std::uint64_t index = 0;     // conversion number within its acquisition
+    std::uint8_t mode = 0;         // input mode of its entry
+    std::uint8_t position = 0;     // the entry's place in the scan list
+    int channel = -1;              // channel number of its entry; -1: not known
+    Ns taken = -1;                 // when the board took it; -1: not known
+    std::uint64_t index = 0;       // conversion number within its acquisition
     std::uint64_t acquisition = 0; // which acquisition (1, 2, ...); 0: none
 };
 
@@ -102,7 +102,7 @@ enum class Kind : std::uint8_t {
     kFifoRead,      // the sample is in sample()
     kFifoWrite,
     kReset,
-    kOverrun,       // a status read that reports an overrun (see above)
+    kOverrun, // a status read that reports an overrun (see above)
 };
 
 struct Event {
@@ -138,14 +138,14 @@ class Decoder {
         std::uint64_t number = 0; // 0: none yet
         Origin kind = Origin::kNone;
         Shape shape;
-        Ns start = -1;          // conversion 0 taken; -1 not known yet
-        Ns period = 0;          // divider x 20 ns
-        std::uint64_t length = 0; // a record's samples; 0 for a free run
-        bool waiting = false;   // armed, not started
-        bool software = false;  // a record waiting for the software trigger
-        bool trigger_input = false; // a record that the trigger input starts
+        Ns start = -1;               // conversion 0 taken; -1 not known yet
+        Ns period = 0;               // divider x 20 ns
+        std::uint64_t length = 0;    // a record's samples; 0 for a free run
+        bool waiting = false;        // armed, not started
+        bool software = false;       // a record waiting for the software trigger
+        bool trigger_input = false;  // a record that the trigger input starts
         std::uint64_t delivered = 0; // words read from it
-        bool running = false;   // a free run still converting
+        bool running = false;        // a free run still converting
     };
     const Acquisition& acquisition() const { return acq_; }
 

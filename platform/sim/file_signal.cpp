@@ -201,9 +201,9 @@ std::shared_ptr<const Recording> RecordingOpener::Open(std::string_view spec, st
     std::size_t colon = spec.rfind(':');
     if (colon != std::string_view::npos) {
         std::string_view digits = spec.substr(colon + 1);
-        bool all_digits = !digits.empty() && digits.size() <= 5 &&
-                          std::all_of(digits.begin(), digits.end(),
-                                      [](char c) { return c >= '0' && c <= '9'; });
+        bool all_digits =
+            !digits.empty() && digits.size() <= 5 &&
+            std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
         if (all_digits) {
             column = unsigned(std::stoul(std::string(digits)));
             path = spec.substr(0, colon);

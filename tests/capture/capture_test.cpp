@@ -62,12 +62,12 @@ TEST_P(PacedCsv, RowsFollowTheScanListAndThePacer) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Capture, PacedCsv,
-                         ::testing::Values(Layout{"SingleEndedRange1", "inputs=single", 1, -2.0, 16},
-                                           Layout{"DifferentialRange2", "inputs=differential", 2,
-                                                  -1.0, 8},
-                                           Layout{"SingleEndedRange3", "inputs=single", 3, 0.5, 16}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Capture, PacedCsv,
+    ::testing::Values(Layout{"SingleEndedRange1", "inputs=single", 1, -2.0, 16},
+                      Layout{"DifferentialRange2", "inputs=differential", 2, -1.0, 8},
+                      Layout{"SingleEndedRange3", "inputs=single", 3, 0.5, 16}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // pollmode's way: one conversion at a time, channel by channel, Normal then
 // Reverse; every row names its channel and mode, Reverse reads the negation.
@@ -240,9 +240,7 @@ TEST_P(Overrun, IsMarkedWhereItHappened) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Capture, Overrun, ::testing::Values("o.csv", "o.wav"),
-                         [](const auto& info) {
-                             return std::string(info.param).substr(2);
-                         });
+                         [](const auto& info) { return std::string(info.param).substr(2); });
 
 } // namespace
 } // namespace qm70::capture::test

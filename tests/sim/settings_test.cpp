@@ -51,12 +51,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "QM70_SIM: bad word 'inputs=both': inputs wants single or differential"},
         BadCase{"board=gone", "QM70_SIM: bad word 'board=gone': board wants present or absent"},
         BadCase{"ch16=dc:1", "QM70_SIM: bad word 'ch16=dc:1': no channel 16 (ch0..ch15)"},
-        BadCase{"ch0=tri:1:2", "QM70_SIM: bad word 'ch0=tri:1:2': ch0 wants dc:VOLTS, "
-                               "sine:AMPLITUDE:HZ[:OFFSET], square:AMPLITUDE:HZ[:OFFSET] or file:PATH[:COLUMN]"},
-        BadCase{"ch0=dc", "QM70_SIM: bad word 'ch0=dc': ch0 wants dc:VOLTS, "
-                          "sine:AMPLITUDE:HZ[:OFFSET], square:AMPLITUDE:HZ[:OFFSET] or file:PATH[:COLUMN]"},
-        BadCase{"ch1=sine:1:2:3:4", "QM70_SIM: bad word 'ch1=sine:1:2:3:4': ch1 wants dc:VOLTS, "
-                                    "sine:AMPLITUDE:HZ[:OFFSET], square:AMPLITUDE:HZ[:OFFSET] or file:PATH[:COLUMN]"},
+        BadCase{"ch0=tri:1:2",
+                "QM70_SIM: bad word 'ch0=tri:1:2': ch0 wants dc:VOLTS, "
+                "sine:AMPLITUDE:HZ[:OFFSET], square:AMPLITUDE:HZ[:OFFSET] or file:PATH[:COLUMN]"},
+        BadCase{"ch0=dc",
+                "QM70_SIM: bad word 'ch0=dc': ch0 wants dc:VOLTS, "
+                "sine:AMPLITUDE:HZ[:OFFSET], square:AMPLITUDE:HZ[:OFFSET] or file:PATH[:COLUMN]"},
+        BadCase{"ch1=sine:1:2:3:4",
+                "QM70_SIM: bad word 'ch1=sine:1:2:3:4': ch1 wants dc:VOLTS, "
+                "sine:AMPLITUDE:HZ[:OFFSET], square:AMPLITUDE:HZ[:OFFSET] or file:PATH[:COLUMN]"},
         BadCase{"ch2=dc:1V", "QM70_SIM: bad word 'ch2=dc:1V': ch2 VOLTS wants a number"},
         BadCase{"ch2=dc:nan", "QM70_SIM: bad word 'ch2=dc:nan': ch2 VOLTS wants a number"},
         BadCase{"ch2=dc:inf", "QM70_SIM: bad word 'ch2=dc:inf': ch2 VOLTS wants a number"},
