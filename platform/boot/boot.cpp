@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/boot/capture.h"
 #include "platform/boot/interrupt_delivery.h"
 #include "platform/boot/real_ports.h"
 #include "platform/bus/backend.h"
@@ -24,7 +25,7 @@ std::vector<std::unique_ptr<sim::Machine>>& Machines() {
 // Every backend chosen here becomes the bus through this one step: a wrapper
 // that must see every access on any backend (a capture tap) goes here.
 void InstallBackend(BusBackend& backend) {
-    SetBusBackend(&backend);
+    SetBusBackend(&Tapped(backend));
 }
 
 // The one ioport backend of each kind a process has.

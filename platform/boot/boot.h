@@ -16,6 +16,8 @@ class Machine;
 
 namespace qm70::boot {
 
+// QM70_CAPTURE: see capture.h (BootCapture comes after Boot).
+
 // Assembles the machine that `bus` (QM70_BUS) names: "sim" (also nullptr or
 // ""), the simulated one built from `sim` (QM70_SIM); "ioport", the real
 // board at 0x220 (the port permission taken, then every other privilege

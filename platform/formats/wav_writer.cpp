@@ -20,40 +20,28 @@ void PutTag(unsigned char*& p, const char* tag) {
     p += 4;
 }
 
-// KSDATAFORMAT_SUBTYPE_IEEE_FLOAT: 00000003-0000-0010-8000-00aa00389b71.
-constexpr unsigned char kFloatGuid[16] = {0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
-                                          0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-
 constexpr std::uint64_t kMaxRiff = 0xFFFFFFFFull;
 
 } // namespace
 
 std::size_t WavHeader(unsigned channels, std::uint32_t rate, std::uint64_t frames,
                       unsigned char out[80]) {
-    const bool extensible = channels > 2;
-    const unsigned fmt_bytes = extensible ? 40 : 18;
     const unsigned block = 4 * channels;
     const std::uint64_t data = frames * block;
     unsigned char* p = out;
-    const std::size_t header = 12 + 8 + fmt_bytes + 12 + 8;
+    const std::size_t header = 12 + 8 + 18 + 12 + 8;
     PutTag(p, "RIFF");
     Put32(p, header - 8 + data);
     PutTag(p, "WAVE");
     PutTag(p, "fmt ");
-    Put32(p, fmt_bytes);
-    Put16(p, extensible ? kWavExtensible : kWavFloat);
+    Put32(p, 18);
+    Put16(p, kWavFloat);
     Put16(p, channels);
     Put32(p, rate);
     Put32(p, std::uint64_t(rate) * block);
     Put16(p, block);
     Put16(p, 32);
-    Put16(p, extensible ? 22 : 0);
-    if (extensible) {
-        Put16(p, 32); // valid bits
-        Put32(p, 0);  // no speaker positions: measurement channels
-        std::memcpy(p, kFloatGuid, 16);
-        p += 16;
-    }
+    Put16(p, 0); // no extension
     PutTag(p, "fact");
     Put32(p, 4);
     Put32(p, frames);

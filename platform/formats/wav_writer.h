@@ -1,7 +1,8 @@
 // A WAV file of 32-bit float samples written as it goes: the header is
 // rewritten at every flush so that it always describes the frames written so
-// far. One or two channels use the plain float format (3), more the
-// extensible one (0xFFFE, float sub-format), as audio and analysis tools read.
+// far. Any number of channels in the plain float format (3), with its fact
+// chunk, as sox writes it and audio and analysis tools read it (sox warns on
+// the extensible form with float samples).
 #pragma once
 
 #include <cstddef>
@@ -16,7 +17,7 @@ constexpr std::uint16_t kWavPcm = 1;
 constexpr std::uint16_t kWavFloat = 3;
 constexpr std::uint16_t kWavExtensible = 0xFFFE;
 
-// The header for `frames` frames; returns its size in bytes (at most 80).
+// The header for `frames` frames; returns its size in bytes (58).
 std::size_t WavHeader(unsigned channels, std::uint32_t rate, std::uint64_t frames,
                       unsigned char out[80]);
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/boot/boot.h"
+#include "platform/boot/capture.h"
 #include "platform/clock/clock.h"
 #include "platform/core/events.h"
 #include "platform/core/program.h"
@@ -79,6 +80,10 @@ void StartProgram(const char* name, const char* usage, int argc, char** argv) {
         std::string error;
         if (!trace::Open(path, &error)) runtime::RefuseSetting("QM70_TRACE: " + error);
     }
+    // After the machine, so that it is not created with privileges the
+    // program gave up; still before any port is touched.
+    if (!boot::BootCapture(std::getenv("QM70_CAPTURE"), &bus_error))
+        runtime::RefuseSetting(bus_error);
     std::string error;
     if (!textcon::Start(std::getenv("QM70_CONSOLE"), std::getenv("QM70_KEYS"), &error))
         runtime::RefuseSetting(error);

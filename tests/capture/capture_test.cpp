@@ -174,7 +174,7 @@ TEST_F(CaptureOnModel, RecordsOfOneShapeShareAFileAndANewShapeStartsTheNext) {
     EXPECT_EQ(second.data.frames, 1000u);
 }
 
-// A free run over 16 entries: 16 WAV channels (the extensible format), each
+// A free run over 16 entries: 16 WAV channels, each
 // its entry's level, at 50 MHz / divider / 16.
 TEST_F(CaptureOnModel, AFreeRunIsOneWavChannelPerEntry) {
     Start("inputs=single range=1" + DcLevels(-2.0), "f.wav");
@@ -196,7 +196,6 @@ TEST_F(CaptureOnModel, AFreeRunIsOneWavChannelPerEntry) {
     WavFile f = ReadWav(dir / "f.wav");
     EXPECT_EQ(f.data.channels, 16u);
     EXPECT_EQ(f.data.rate, 9984u);
-    EXPECT_EQ(f.bytes.substr(20, 2), std::string("\xFE\xFF", 2));
     for (unsigned ch = 0; ch < 16; ++ch)
         EXPECT_NEAR(f.data.Sample(299, ch), -2.0 + 0.25 * ch, 1e-4) << ch;
 }

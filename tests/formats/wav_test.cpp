@@ -85,8 +85,8 @@ TEST_P(WavLayout, HeaderDescribesTheFramesAtEveryFlush) {
 
 INSTANTIATE_TEST_SUITE_P(Wav, WavLayout,
                          ::testing::Values(LayoutCase{1, kWavFloat}, LayoutCase{2, kWavFloat},
-                                           LayoutCase{3, kWavExtensible},
-                                           LayoutCase{16, kWavExtensible}),
+                                           LayoutCase{3, kWavFloat},
+                                           LayoutCase{16, kWavFloat}),
                          [](const auto& info) {
                              return std::to_string(info.param.channels) + "Channels";
                          });
@@ -163,6 +163,36 @@ TEST(WavReader, ReadsPcmPastOtherChunksAndACutOffDataChunk) {
     EXPECT_EQ(d.frames, 5u);
     EXPECT_EQ(d.Sample(4, 0), -4000.0f);
     EXPECT_EQ(d.Sample(4, 1), 4000.0f);
+}
+
+// The extensible form other programs write for many channels, float sub-format.
+TEST(WavReader, ReadsTheExtensibleFloatForm) {
+    std::string b("RIFF\0\0\0\0WAVEfmt \x28\0\0\0", 20);
+    auto put = [&b](std::uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            b.push_back(char(v >> (8 * i)));
+    };
+    put(kWavExtensible, 2);
+    put(3, 2);
+    put(8000, 4);
+    put(8000 * 12, 4);
+    put(12, 2);
+    put(32, 2);
+    put(22, 2);
+    put(32, 2);
+    put(0, 4);
+    b += std::string("\x03\0\0\0\0\0\x10\0\x80\0\0\xAA\0\x38\x9B\x71", 16);
+    b += std::string("data\x0C\0\0\0", 8);
+    for (float v : {1.5f, -2.0f, 3.25f}) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        put(bits, 4);
+    }
+    WavData d = Parse(b);
+    EXPECT_EQ(d.format, WavData::kFloat32);
+    EXPECT_EQ(d.channels, 3u);
+    EXPECT_EQ(d.frames, 1u);
+    EXPECT_EQ(d.Sample(0, 2), 3.25f);
 }
 
 struct BadWav {
