@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   tmux xvfb xdotool imagemagick libx11-dev
   man-db
+  python3
 )
 # Enough to build and run the programs.
 [ "${1:-}" = "--run-only" ] && packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev)

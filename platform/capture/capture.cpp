@@ -163,10 +163,12 @@ void Capture::EndBurst(Ns t) {
 
 void Capture::Overrun(Ns t) {
     const protocol::Decoder::Acquisition& a = decoder_.acquisition();
-    Gap("overrun at " + Seconds(t) +
-        " s: the board had a further block waiting when the program "
-        "came back for one; samples after conversion " +
-        std::to_string(a.delivered) + " of this acquisition may be lost");
+    std::string where = wav_ ? "frame " + std::to_string(a.clean / a.shape.entries)
+                             : "conversion " + std::to_string(a.clean);
+    std::string since = Seconds(a.clean_at >= 0 ? a.clean_at : a.start);
+    Gap("overrun reported at " + Seconds(t) + " s: samples may have been lost after " + where +
+        " of this acquisition (the board's last report of none lost came at " + since +
+        " s); what was read after it may be shifted");
 }
 
 void Capture::Gap(const std::string& text) {

@@ -8,19 +8,25 @@
 namespace qm70::formats {
 namespace {
 
-// All of `n` bytes at `offset`, through short writes and interruptions.
-bool WriteAll(int fd, const char* data, std::size_t n, std::uint64_t offset, int* error) {
+// All of `n` bytes at `offset`, through short writes and interruptions;
+// `written` counts what reached the file.
+bool WriteAll(int fd, const char* data, std::size_t n, std::uint64_t offset, int* error,
+              std::size_t* written = nullptr) {
+    std::size_t total = 0;
     while (n > 0) {
         ssize_t done = ::pwrite(fd, data, n, off_t(offset));
         if (done < 0 && errno == EINTR) continue;
         if (done <= 0) {
             *error = done < 0 ? errno : ENOSPC;
+            if (written) *written = total;
             return false;
         }
         data += done;
         n -= std::size_t(done);
         offset += std::uint64_t(done);
+        total += std::size_t(done);
     }
+    if (written) *written = total;
     return true;
 }
 
@@ -43,8 +49,20 @@ bool FileSink::Open(const char* path, std::string* error) {
 bool FileSink::Flush() {
     if (failed() || fd_ < 0) return false;
     if (used_ == 0) return true;
-    if (!WriteAll(fd_, buffer_.get(), used_, size_, &error_)) {
-        // Back to the end of the last whole flush: no half line or frame.
+    std::size_t written = 0;
+    if (!WriteAll(fd_, buffer_.get(), used_, size_, &error_, &written)) {
+        // Keep the whole units that made it, no half line or frame.
+        std::size_t keep = 0;
+        if (unit_ > 0) {
+            keep = written - written % unit_;
+        } else {
+            for (std::size_t i = written; i > 0; --i)
+                if (buffer_[i - 1] == '\n') {
+                    keep = i;
+                    break;
+                }
+        }
+        size_ += keep;
         if (::ftruncate(fd_, off_t(size_)) != 0) {
         }
         used_ = 0;

@@ -1,6 +1,7 @@
 // A file written as it goes: whole units (CSV lines, WAV frames) collect in a
-// buffer allocated once, and go to the file on Flush. A failed write leaves
-// the file as the last good flush left it, so it never ends in half a unit.
+// buffer allocated once, and go to the file on Flush. A write that fails part
+// way keeps the whole units that reached the file and cuts off the rest, so
+// the file never ends in half a unit.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +22,8 @@ class FileSink {
 
     // Creates (or empties) `path` for writing. False with a reason when it cannot.
     bool Open(const char* path, std::string* error);
+    // What a unit is: a line (ends in '\n', the default) or `bytes` bytes.
+    void SetUnit(std::size_t bytes) { unit_ = bytes; }
     bool is_open() const { return fd_ >= 0; }
 
     // Room for `n` bytes (n <= kBufferBytes) at the end of the buffer, flushing
@@ -52,6 +55,7 @@ class FileSink {
     std::size_t used_ = 0;
     std::uint64_t size_ = 0;
     int error_ = 0;
+    std::size_t unit_ = 0;
 };
 
 } // namespace qm70::formats

@@ -55,6 +55,7 @@ bool WavWriter::Begin(unsigned channels, std::uint32_t rate) {
         return false;
     channels_ = channels;
     rate_ = rate < 1 ? 1 : rate;
+    sink_.SetUnit(4 * channels);
     filled_ = 0;
     return WriteHeader();
 }

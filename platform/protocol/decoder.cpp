@@ -114,7 +114,12 @@ Event Decoder::Feed(bool out, std::uint16_t port, std::uint16_t value, Ns t) {
     case kCommandPort:
         if (overrun_check_) {
             overrun_check_ = false;
-            if (value & kStatusThreshold) event.kind = Kind::kOverrun;
+            if (value & kStatusThreshold) {
+                event.kind = Kind::kOverrun;
+            } else {
+                acq_.clean = acq_.delivered;
+                acq_.clean_at = t;
+            }
         }
         break;
     }

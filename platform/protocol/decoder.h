@@ -24,8 +24,10 @@
 //
 // Overrun: in a free run, a status read that is the first since the start or
 // since the last FIFO read and shows the threshold flag tells the program that
-// a further whole block was complete before it came back for it: the board may
-// have lost samples from there on (the block programs end on it).
+// a further whole block was complete before it came back for it, or that the
+// FIFO overflowed (the board then holds the flag): the block programs end on
+// it. Samples may be lost anywhere after the last such check that found the
+// flag clear (Acquisition::clean), so the words read since are suspect.
 #pragma once
 
 #include <array>
@@ -145,6 +147,8 @@ class Decoder {
         bool software = false;       // a record waiting for the software trigger
         bool trigger_input = false;  // a record that the trigger input starts
         std::uint64_t delivered = 0; // words read from it
+        std::uint64_t clean = 0;     // delivered at the last overrun check that passed
+        Ns clean_at = -1;            // and when that check was
         bool running = false;        // a free run still converting
     };
     const Acquisition& acquisition() const { return acq_; }

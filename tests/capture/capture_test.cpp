@@ -200,8 +200,9 @@ TEST_F(CaptureOnModel, AFreeRunIsOneWavChannelPerEntry) {
         EXPECT_NEAR(f.data.Sample(299, ch), -2.0 + 0.25 * ch, 1e-4) << ch;
 }
 
-// An overrun the board reports: the CSV says where, the WAV file ends with a
-// comment saying so, and the words after it go to the next file.
+// An overrun the board reports: the CSV says after which conversion samples
+// may be missing (the last block read since the last clean report is
+// suspect), the WAV file ends with a comment that says the same in frames.
 class Overrun : public CaptureOnModel, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(Overrun, IsMarkedWhereItHappened) {
@@ -213,28 +214,30 @@ TEST_P(Overrun, IsMarkedWhereItHappened) {
     SetScanList(0, 1, Normal);
     SetConversionRate(100000);
     StartPaced();
-    while (!FifoThresholdReached()) {
-    }
-    for (int i = 0; i < 200; ++i)
-        (void)PortIn16(FifoPort);
+    // fifomode's passes: the overrun test, the wait, the block.
+    auto pass = [] {
+        if (FifoThresholdReached()) return false;
+        while (!FifoThresholdReached()) {
+        }
+        for (int i = 0; i < 200; ++i)
+            (void)PortIn16(FifoPort);
+        return true;
+    };
+    ASSERT_TRUE(pass());
+    ASSERT_TRUE(pass());
     Wait(5 * kMs); // more blocks come in meanwhile
-    EXPECT_TRUE(FifoThresholdReached());
-    for (int i = 0; i < 200; ++i)
-        (void)PortIn16(FifoPort);
-    (void)FifoNotEmpty();
+    EXPECT_FALSE(pass());
     capture.Finish();
     std::string text = ReadAll(dir / file);
     if (file == "o.csv") {
-        std::size_t mark = text.find("\n# overrun at ");
+        std::size_t mark = text.find("\n# overrun reported at ");
         ASSERT_NE(mark, std::string::npos);
-        EXPECT_NE(text.find("after conversion 200 "), std::string::npos);
-        EXPECT_EQ(CsvRows(text.substr(0, mark + 1)).size(), 200u);
-        EXPECT_EQ(CsvRows(text).size(), 400u);
+        EXPECT_NE(text.find("may have been lost after conversion 200 "), std::string::npos);
+        EXPECT_EQ(CsvRows(text.substr(0, mark + 1)).size(), 400u);
     } else {
-        EXPECT_EQ(ReadWav(dir / "o.wav").data.frames, 100u);
+        EXPECT_EQ(ReadWav(dir / "o.wav").data.frames, 200u);
         EXPECT_NE(text.find("ICMT"), std::string::npos);
-        EXPECT_NE(text.find("overrun at "), std::string::npos);
-        EXPECT_EQ(ReadWav(dir / "o-2.wav").data.frames, 100u);
+        EXPECT_NE(text.find("may have been lost after frame 100 "), std::string::npos);
     }
 }
 

@@ -85,15 +85,14 @@ TEST_P(WavLayout, HeaderDescribesTheFramesAtEveryFlush) {
 
 INSTANTIATE_TEST_SUITE_P(Wav, WavLayout,
                          ::testing::Values(LayoutCase{1, kWavFloat}, LayoutCase{2, kWavFloat},
-                                           LayoutCase{3, kWavFloat},
-                                           LayoutCase{16, kWavFloat}),
+                                           LayoutCase{3, kWavFloat}, LayoutCase{16, kWavFloat}),
                          [](const auto& info) {
                              return std::to_string(info.param.channels) + "Channels";
                          });
 
 // A file that cannot grow (the file-size limit stands in for a full disk):
-// the write fails, and the file keeps whole frames under a header that counts
-// exactly them.
+// the write fails part way, and the file keeps the whole frames that made it
+// under a header that counts exactly them.
 TEST(WavWriter, AFailedWriteLeavesAValidFile) {
     std::string path = TempPath("full");
     struct rlimit old {};
@@ -119,7 +118,7 @@ TEST(WavWriter, AFailedWriteLeavesAValidFile) {
     EXPECT_EQ(w.sink().error(), EFBIG);
     std::string bytes = ReadAll(path);
     WavData d = Parse(bytes);
-    EXPECT_EQ(d.frames, 8000u); // the eight whole flushes that fitted
+    EXPECT_EQ(d.frames, (100000u - 58u) / 12u); // every whole frame that fitted
     EXPECT_EQ(d.samples + d.frames * 12,
               reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size());
     w.Close();

@@ -1,0 +1,459 @@
+// QM70_CAPTURE and chN=file: as a user meets them: the built programs capture
+// to CSV and WAV files that other readers accept, on every way out; the
+// captured signals play back into the programs; bad captures are refused.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "run_program.h"
+
+namespace qm70::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A fresh folder for one test's files.
+class CaptureRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string name = "qm70-e2e-capture-" + std::to_string(::getpid()) + "-" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        dir = fs::temp_directory_path() / name;
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(dir);
+    }
+    std::string File(const std::string& name) const { return (dir / name).string(); }
+
+    fs::path dir;
+};
+
+struct WavSummary {
+    bool ok = false;
+    unsigned channels = 0, rate = 0;
+    unsigned long frames = 0;
+    std::string comment, why;
+};
+
+// The header and data as Python's standard library reads them (wav_check.py).
+WavSummary CheckWav(const std::string& path) {
+    WavSummary s;
+    std::string command = "python3 " QM70_WAV_CHECK " '" + path + "' 2>&1";
+    FILE* p = ::popen(command.c_str(), "r");
+    std::string out;
+    char buf[512];
+    while (p && std::fgets(buf, sizeof buf, p))
+        out += buf;
+    int status = p ? ::pclose(p) : -1;
+    std::istringstream in(out);
+    if (status != 0 || !(in >> s.channels >> s.rate >> s.frames)) {
+        s.why = path + ": " + out;
+        return s;
+    }
+    std::getline(in, s.comment);
+    std::getline(in, s.comment);
+    s.ok = true;
+    return s;
+}
+
+// Every line of a capture CSV: the header, then five fields a line, the last
+// line ended; '#' lines kept apart.
+struct CsvFile {
+    bool ok = false;
+    std::string why;
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> marks;
+};
+
+CsvFile ReadCsv(const std::string& path) {
+    CsvFile f;
+    std::string text = ReadAll(path);
+    if (text.rfind("time_s,channel,input,code,volts\n", 0) != 0) {
+        f.why = "no header";
+        return f;
+    }
+    if (text.back() != '\n') {
+        f.why = "last line cut";
+        return f;
+    }
+    std::istringstream in(text);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] == '#') {
+            f.marks.push_back(line);
+            continue;
+        }
+        std::vector<std::string> fields;
+        std::stringstream ls(line);
+        for (std::string field; std::getline(ls, field, ',');)
+            fields.push_back(field);
+        if (line.back() == ',') fields.push_back("");
+        if (fields.size() != 5) {
+            f.why = "line of " + std::to_string(fields.size()) + " fields: " + line;
+            return f;
+        }
+        f.rows.push_back(fields);
+    }
+    f.ok = true;
+    return f;
+}
+
+// ---- round trip -------------------------------------------------------------
+
+// What pollmode shows per input: "(Normal)  Channel 3" -> mean code, peak-to-peak.
+std::map<std::string, std::pair<long, std::string>> PollmodeLines(const ProgramRun& run) {
+    std::map<std::string, std::pair<long, std::string>> lines;
+    for (const auto& row : run.rows) {
+        auto data = row.find(" Data ");
+        if (data == std::string::npos) continue;
+        lines[row.substr(0, data)] = {std::stol(row.substr(data + 6)),
+                                      row.substr(row.find("PP AC ") + 6)};
+    }
+    return lines;
+}
+
+const char* kSignals = "inputs=differential ch0=dc:1.5 ch1=dc:-2.25 ch2=square:2:2000 "
+                       "ch3=square:1:3000:0.5 ch4=dc:4.9 ch5=dc:-4.9 ch6=square:0.75:1500:-1 "
+                       "ch7=dc:0.0123";
+const bool kConstant[8] = {true, true, false, false, true, true, false, true};
+
+class RoundTrip : public CaptureRun, public ::testing::WithParamInterface<const char*> {};
+
+// fifomode captures the inputs; the capture, played back channel for
+// channel, gives pollmode the means and peak-to-peak values of the inputs.
+TEST_P(RoundTrip, TheCapturePlayedBackGivesPollmodeTheSameFigures) {
+    std::string file = File(std::string("cap.") + GetParam());
+    ProgramOptions capture;
+    capture.args = {"570000"};
+    capture.env["QM70_SIM"] = std::string("clock=stepped noise=0 ") + kSignals;
+    capture.env["QM70_KEYS"] = "wait:1 char:x";
+    capture.env["QM70_CAPTURE"] = file;
+    ProgramRun captured = RunProgram(FIFOMODE_PATH, capture);
+    ASSERT_EQ(captured.exit_code, 1) << captured.out << captured.err;
+
+    std::string replay = "clock=stepped noise=0 inputs=differential";
+    for (int ch = 0; ch < 8; ++ch)
+        replay += " ch" + std::to_string(ch) + "=file:" + file + ":" + std::to_string(ch);
+    ProgramRun original =
+        RunStepped(POLLMODE_PATH, std::string("noise=0 ") + kSignals, {}, "wait:1 char:x");
+    ProgramOptions o;
+    o.env["QM70_SIM"] = replay;
+    o.env["QM70_KEYS"] = "wait:1 char:x";
+    ProgramRun played = RunProgram(POLLMODE_PATH, o);
+    ASSERT_EQ(played.exit_code, 1) << played.out << played.err;
+
+    auto want = PollmodeLines(original), got = PollmodeLines(played);
+    ASSERT_EQ(want.size(), 16u) << original.out;
+    ASSERT_EQ(got.size(), 16u) << played.out;
+    for (const auto& [input, figures] : want) {
+        SCOPED_TRACE(input);
+        int ch = input.back() - '0';
+        if (kConstant[ch]) {
+            EXPECT_LE(std::labs(got[input].first - figures.first), 1);
+        }
+        EXPECT_EQ(got[input].second, figures.second);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Capture, RoundTrip, ::testing::Values("csv", "wav"));
+
+// ---- the CSV against the trace ------------------------------------------------
+
+// The FIFO words the trace shows, in order (folded runs unfolded).
+std::vector<long> FifoReads(const ProgramRun& run) {
+    std::vector<long> codes;
+    for (const auto& e : Events(run.trace)) {
+        if (e.rfind("in16 0x0220 0x", 0) != 0) continue;
+        long code = std::stol(e.substr(12, 6), nullptr, 16);
+        auto x = e.find(" x", 18);
+        long n = x == std::string::npos ? 1 : std::stol(e.substr(x + 2));
+        codes.insert(codes.end(), std::size_t(n), code);
+    }
+    return codes;
+}
+
+struct TraceCase {
+    const char* name;
+    const char* program;
+    std::vector<std::string> args;
+    const char* inputs;
+    int range;
+    const char* keys;
+};
+
+class AgainstTrace : public CaptureRun, public ::testing::WithParamInterface<TraceCase> {};
+
+// Every FIFO read of the trace is a row, in order, with its code; each row's
+// channel carries that channel's level, negated in Reverse; its volts are the
+// code scaled for the range.
+TEST_P(AgainstTrace, RowsAreTheTracesFifoReadsWithTheirChannelsLevels) {
+    const TraceCase& c = GetParam();
+    const double base = c.range == 3 ? 0.3 : c.range == 2 ? -1.1 : -2.0;
+    std::string sim = std::string("inputs=") + c.inputs + " range=" + std::to_string(c.range) +
+                      " noise=0 trigger=now";
+    for (int ch = 0; ch < 16; ++ch)
+        sim += " ch" + std::to_string(ch) + "=dc:" + std::to_string(base + 0.14 * ch);
+    ProgramOptions o;
+    o.args = c.args;
+    o.env["QM70_SIM"] = "clock=stepped " + sim;
+    o.env["QM70_KEYS"] = c.keys;
+    o.env["QM70_CAPTURE"] = File("c.csv");
+    std::string path = c.program == std::string("pollmode")   ? POLLMODE_PATH
+                       : c.program == std::string("fifomode") ? FIFOMODE_PATH
+                                                              : SCOPE_PATH;
+    ProgramRun run = RunProgram(path, o);
+    ASSERT_GE(run.exit_code, 0) << run.err;
+    CsvFile csv = ReadCsv(File("c.csv"));
+    ASSERT_TRUE(csv.ok) << csv.why;
+    std::vector<long> reads = FifoReads(run);
+    ASSERT_EQ(csv.rows.size(), reads.size());
+    const double step = c.range == 2 ? 2.5 / 32767 : c.range == 3 ? 5.0 / 65535 : 5.0 / 32767;
+    int without_volts = 0, reverse = 0;
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        const auto& r = csv.rows[i];
+        SCOPED_TRACE("row " + std::to_string(i) + ": " + r[0] + "," + r[1] + "," + r[2] + "," +
+                     r[3] + "," + r[4]);
+        ASSERT_EQ(std::stol(r[3]), reads[i]);
+        ASSERT_NE(r[1], "");
+        if (r[4].empty()) {
+            ++without_volts; // read before the program read the range
+            continue;
+        }
+        long code = reads[i];
+        if (c.range != 3 && code > 32767) code -= 65536;
+        EXPECT_NEAR(std::stod(r[4]), code * step, 1e-6 * std::fabs(code * step) + 1e-9);
+        double level = base + 0.14 * std::stoi(r[1]);
+        reverse += r[2] == "Reverse";
+        EXPECT_NEAR(std::stod(r[4]), r[2] == "Reverse" ? -level : level, 0.51 * step);
+    }
+    EXPECT_LE(without_volts, 4);
+    EXPECT_EQ(reverse > 0,
+              c.program == std::string("pollmode") && c.inputs == std::string("differential"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Capture, AgainstTrace,
+    ::testing::Values(
+        TraceCase{"PollmodeDifferentialRange1", "pollmode", {}, "differential", 1, "wait:1 char:x"},
+        TraceCase{"PollmodeSingleRange2", "pollmode", {}, "single", 2, "wait:1 char:x"},
+        TraceCase{"PollmodeSingleRange3", "pollmode", {}, "single", 3, "wait:1 char:x"},
+        TraceCase{"FifomodeSingleRange3", "fifomode", {"20000"}, "single", 3, "wait:2 char:x"},
+        TraceCase{"FifomodeDifferentialRange2",
+                  "fifomode",
+                  {"20000"},
+                  "differential",
+                  2,
+                  "wait:1 char:x"},
+        TraceCase{"ScopeRange1", "scope", {}, "single", 1, "ins ins alt-x"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- every way out ------------------------------------------------------------
+
+struct WayOut {
+    const char* name;
+    const char* program;
+    std::vector<std::string> args;
+    const char* sim;
+    const char* keys;
+    const char* file;
+    int signal;
+    int exit_code;
+    const char* mark; // in the CSV's '#' lines or the WAV's comment; "" none
+};
+
+class WaysOut : public CaptureRun, public ::testing::WithParamInterface<WayOut> {};
+
+TEST_P(WaysOut, LeaveAFileThatDescribesWhatItHolds) {
+    const WayOut& w = GetParam();
+    ProgramOptions o;
+    o.args = w.args;
+    o.env["QM70_SIM"] = w.sim;
+    o.env["QM70_KEYS"] = w.keys;
+    o.env["QM70_CAPTURE"] = File(w.file);
+    if (w.signal) {
+        o.console_screen = false;
+        o.env["QM70_CONSOLE"] = "stream";
+        o.signal = w.signal;
+        o.signal_after = "Channel 0 Data";
+    }
+    std::string path = w.program == std::string("fifomode")  ? FIFOMODE_PATH
+                       : w.program == std::string("intmode") ? INTMODE_PATH
+                                                             : SCOPE_PATH;
+    ProgramRun run = RunProgram(path, o);
+    EXPECT_EQ(run.exit_code, w.exit_code) << run.out << run.err;
+    if (std::string(w.file).find(".wav") != std::string::npos) {
+        WavSummary s = CheckWav(File(w.file));
+        ASSERT_TRUE(s.ok) << s.why;
+        EXPECT_GT(s.frames, 0u);
+        EXPECT_NE(s.comment.find(w.mark), std::string::npos) << s.comment;
+        if (!*w.mark) {
+            EXPECT_EQ(s.comment, "");
+        }
+    } else {
+        CsvFile f = ReadCsv(File(w.file));
+        ASSERT_TRUE(f.ok) << f.why;
+        EXPECT_GT(f.rows.size(), 0u);
+        bool marked = false;
+        for (const auto& m : f.marks)
+            marked |= m.find(w.mark) != std::string::npos;
+        EXPECT_EQ(marked || !*w.mark, true);
+        if (!*w.mark) {
+            EXPECT_TRUE(f.marks.empty());
+        }
+    }
+}
+
+const char* kLossy = "clock=stepped noise=0 fifo=32000 inputs=single";
+
+INSTANTIATE_TEST_SUITE_P(
+    Capture, WaysOut,
+    ::testing::Values(
+        WayOut{
+            "KeyWav", "fifomode", {"20000"}, "clock=stepped", "wait:1 char:x", "k.wav", 0, 1, ""},
+        WayOut{"AltXWav", "scope", {}, "clock=stepped", "ins ins alt-x", "a.wav", 0, 0, ""},
+        WayOut{"CtrlBreakCsv",
+               "fifomode",
+               {"20000"},
+               "clock=stepped",
+               "wait:1 break",
+               "b.csv",
+               0,
+               255,
+               ""},
+        WayOut{"CtrlBreakScopeWav", "scope", {}, "clock=stepped", "ins break", "b.wav", 0, 255, ""},
+        WayOut{"OverrunWav",
+               "intmode",
+               {"570000"},
+               kLossy,
+               "wait:20 char:x",
+               "o.wav",
+               0,
+               2,
+               "samples may have been lost after frame "},
+        WayOut{"OverrunCsv",
+               "intmode",
+               {"570000"},
+               kLossy,
+               "wait:20 char:x",
+               "o.csv",
+               0,
+               2,
+               "samples may have been lost after conversion "},
+        WayOut{"SigtermMidRunWav",
+               "fifomode",
+               {"570000"},
+               "inputs=differential",
+               "wait:100000 char:x",
+               "t.wav",
+               SIGTERM,
+               128 + SIGTERM,
+               ""},
+        WayOut{"SigtermMidRunCsv",
+               "fifomode",
+               {"570000"},
+               "inputs=single",
+               "wait:100000 char:x",
+               "t.csv",
+               SIGTERM,
+               128 + SIGTERM,
+               ""},
+        WayOut{"SighupMidRunWav",
+               "intmode",
+               {"570000"},
+               "inputs=single",
+               "wait:100000 char:x",
+               "h.wav",
+               SIGHUP,
+               128 + SIGHUP,
+               ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file that cannot grow (a file-size limit stands in for a full disk): the
+// program ends with exit code 2 and one line that names the file, and the file
+// keeps what was written, valid.
+TEST_F(CaptureRun, AFullDiskEndsTheProgramAndLeavesAValidFile) {
+    for (const char* name : {"full.csv", "full.wav"}) {
+        SCOPED_TRACE(name);
+        ProgramOptions o;
+        o.args = {"-c",
+                  std::string("trap '' XFSZ; ulimit -f 300; exec ") + FIFOMODE_PATH + " 570000"};
+        o.env["QM70_SIM"] = "clock=stepped";
+        o.env["QM70_KEYS"] = "wait:100000 char:x";
+        o.env["QM70_CAPTURE"] = File(name);
+        ProgramRun run = RunProgram("/bin/sh", o);
+        EXPECT_EQ(run.exit_code, 2) << run.out;
+        EXPECT_EQ(run.err, "fifomode: QM70_CAPTURE: " + File(name) + ": File too large\n");
+        if (std::string(name).find(".wav") != std::string::npos) {
+            WavSummary s = CheckWav(File(name));
+            ASSERT_TRUE(s.ok) << s.why;
+            EXPECT_GT(s.frames, 0u);
+        } else {
+            CsvFile f = ReadCsv(File(name));
+            ASSERT_TRUE(f.ok) << f.why;
+            EXPECT_GT(f.rows.size(), 1000u);
+        }
+    }
+}
+
+// ---- refusals ---------------------------------------------------------------
+
+struct Refusal {
+    const char* name;
+    const char* program;
+    const char* file; // {dir} is the test's folder
+    const char* message;
+};
+
+class Refused : public CaptureRun, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(Refused, BeforeAnyPortIsTouched) {
+    auto fill = [this](std::string s) {
+        for (std::size_t at; (at = s.find("{dir}")) != std::string::npos;)
+            s.replace(at, 5, dir.string());
+        return s;
+    };
+    const Refusal& r = GetParam();
+    ProgramOptions o;
+    o.env["QM70_CAPTURE"] = fill(r.file);
+    std::string path = r.program == std::string("pollmode") ? POLLMODE_PATH : FIFOMODE_PATH;
+    ProgramRun run = RunProgram(path, o);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.err, std::string(r.program) + ": " + fill(r.message) + "\n");
+    EXPECT_EQ(run.out, "");
+    for (const auto& e : Events(run.trace))
+        EXPECT_EQ(e.rfind("in", 0) == 0 || e.rfind("out", 0) == 0, false) << e;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Capture, Refused,
+    ::testing::Values(
+        Refusal{"UnknownExtension", "fifomode", "{dir}/x.txt",
+                "QM70_CAPTURE={dir}/x.txt: the file must end in .csv or .wav"},
+        Refusal{"CannotBeCreated", "fifomode", "{dir}/no/such/folder/x.csv",
+                "QM70_CAPTURE: {dir}/no/such/folder/x.csv: No such file or directory"},
+        Refusal{"PollmodeWav", "pollmode", "{dir}/p.wav",
+                "QM70_CAPTURE={dir}/p.wav: pollmode makes single conversions, which have no "
+                "sample rate for a WAV file; capture to a .csv file instead"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace qm70::test
