@@ -21,13 +21,9 @@ out=${OUT:-$(mktemp -d /tmp/qm70-measure.XXXXXX)}
 mkdir -p "$out"
 cores=${CORES:-0,1}
 tick=$(getconf CLK_TCK)
-# awk has no hexadecimal input everywhere (mawk).
-hexfn='function hex(s,  i, v) { v = 0; s = tolower(s); sub(/^0x/, "", s)
-  for (i = 1; i <= length(s); i++) v = v * 16 + index("0123456789abcdef", substr(s, i, 1)) - 1
-  return v }
-'
-
-for p in console/fifomode console/intmode scope/scope; do
+# What the traces show is decoded by the capture's own decoder: qm70-trace.
+decode=$build/tools/qm70-trace
+for p in console/fifomode console/intmode scope/scope tools/qm70-trace; do
   [ -x "$build/$p" ] || { echo "no $build/$p: build first (BUILD=dir to choose)" >&2; exit 1; }
 done
 echo "build $build, $seconds s per run, cores $cores, work files in $out"
@@ -116,65 +112,36 @@ rm -f "$out/scope.trace"
 QM70_DISPLAY=headless QM70_TRACE="$out/scope.trace" QM70_KEYS="$keys" \
   taskset -c "$cores" "$build/scope/scope" >"$out/scope.out" 2>&1
 echo "scope exit $? (0 expected)"
-# A record: the control write of 0x201/0x181 starts it, the counter's low
-# half (0x425) gives its length, the FIFO reads after it are the burst.
-awk "$hexfn"'
-  function flush() {
-    if (n == "") return
-    d = n * 12.5
-    printf "%6d %10.0f %10.0f %8.0f %9.0f %10.0f %7.3f\n", n, d, wait, wait - d, last - first,
-      last - start, (last - start) / d
-  }
-  $2 == "out16" && $3 == "0x0222" && $4 == "0x8424" && (pv == "0x0201" || pv == "0x0181") {
-    flush(); start = $1; n = ""; first = ""; armed = 1
-  }
-  $2 == "out16" && $3 == "0x0222" && $4 == "0x8425" && armed && n == "" { n = hex(pv) }
-  $2 == "out16" && $3 == "0x0224" { pv = $4 }
-  $2 == "in16" && $3 == "0x0220" && armed {
-    if (first == "") { first = $1; wait = $1 - start }
-    last = $1
-  }
-  END {
-    flush()
-  }
+# A record: from the control write that arms it to its last FIFO read.
+"$decode" records "$out/scope.trace" | awk '
   BEGIN {
     printf "%6s %10s %10s %8s %9s %10s %7s\n", "n", "record_us", "to_read_us", "late_us", "burst_us",
       "total_us", "ratio"
   }
-' "$out/scope.trace" | tee "$out/scope.table"
+  {
+    start = $1; n = $2; d = n * $3 / 1000; first = $4; last = $5; wait = first - start
+    printf "%6d %10.0f %10.0f %8.0f %9.0f %10.0f %7.3f\n", n, d, wait, wait - d, last - first,
+      last - start, (last - start) / d
+  }' | tee "$out/scope.table"
 echo "(to_read: from the control write to the first FIFO read, when the program had seen the"
 echo " counter done; late = to_read - record; burst: first to last FIFO read, tracing included;"
 echo " total: control write to last read; ratio = total / record)"
 
 # ---- e) intmode's interrupt latency ---------------------------------------------
 
-# The FIFO reaches the threshold when word k x BlockWords lands: the pacer starts
-# when the start command's access completes (1.2 us after it), its conversions
-# land 1.75 us after they start, one every divider x 20 ns. Each interrupt is
-# charged to the last block due before it; a second one for the same block is
-# counted as extra.
+# Each interrupt is charged to the last block due before it (qm70-trace
+# interrupts); a second one for the same block is counted as extra.
 latency() {
-  awk -v words="$1" "$hexfn"'
-    $2 == "out16" && $3 == "0x0224" { pv = $4; next }
-    $2 == "out16" && $3 == "0x0222" && $4 == "0x842a" { lo = hex(pv) }
-    $2 == "out16" && $3 == "0x0222" && $4 == "0x842b" { hi = hex(pv) }
-    $2 == "out16" && $3 == "0x0222" && $4 == "0x8424" && pv == "0x0021" { t0 = $1 }
-    $2 == "irq" && t0 != "" {
-      period = (lo + 65536 * hi) * 0.020
-      k = int(($1 - t0 - 2.95 + period) / (words * period))
-      if (k < 1 || k == lastk) { extra++; next }
-      lastk = k
-      printf "%.3f\n", $1 - (t0 + 1.2 + (k * words - 1) * period + 1.75)
-    }
-    END { printf "extra %d\n", extra > "/dev/stderr" }
-  ' "$2" 2>"$2.extra" | sort -n | awk '
+  local charged="$1.latency"
+  "$decode" interrupts "$1" >"$charged"
+  awk '$2 != "extra" { printf "%.3f\n", $1 - $3 }' "$charged" | sort -n | awk '
     { v[++n] = $1 }
     END {
       if (n == 0) { printf "no block interrupts"; exit }
       printf "%d block interrupts, latency us: min %.1f median %.1f max %.1f", n, v[1],
         v[int((n + 1) / 2)], v[n]
     }'
-  awk '{ printf "; %s interrupts besides", $2 }' "$2.extra"
+  awk '$2 == "extra" { extra++ } END { printf "; %d interrupts besides", extra }' "$charged"
   echo
 }
 
@@ -184,7 +151,7 @@ for clock in real stepped; do
   rm -f "$out/intmode-$clock.trace"
   run intmode-trace-$clock "$seconds" QM70_SIM="inputs=differential clock=$clock" \
     QM70_TRACE="$out/intmode-$clock.trace" -- "$build/console/intmode" 5000
-  echo "$clock clock: $(verdict); $(latency 16000 "$out/intmode-$clock.trace")"
+  echo "$clock clock: $(verdict); $(latency "$out/intmode-$clock.trace")"
 done
 
 # At the fastest rate, where a block's burst overlaps the FIFO's passage through
@@ -196,15 +163,16 @@ fast() {
   rm -f "$trace"
   run intmode-fast-$clock 5 QM70_SIM="inputs=differential clock=$clock" QM70_TRACE="$trace" \
     -- "$build/console/intmode" 570000
-  awk -v clock=$clock -v v="$(verdict)" -v b="$blocks" '
-    $2 == "irq" { irqs++ }
-    /read of empty fifo/ { empty++ }
-    END {
-      made = ($1 / 1e6) * 50e6 / 88 / 16000
+  local board_empty
+  board_empty=$(grep -c 'read of empty fifo' "$trace")
+  "$decode" summary "$trace" | awk -v clock=$clock -v v="$(verdict)" -v b="$blocks" \
+    -v e="$board_empty" '
+    {
+      made = ($8 / 1e6) * 50e6 / 88 / 16000
       printf "570000/s, %s clock, 5 s: %s\n", clock, v
-      printf "  %d interrupts, %d blocks reported, %d made by the board in the run", irqs, b, made
-      printf " (simulated time), %d reads of an empty FIFO\n", empty
-    }' "$trace"
+      printf "  %d interrupts, %d blocks reported, %d made by the board in the run", $2, b, made
+      printf " (simulated time), %d reads of an empty FIFO (%d of them seen from the bus)\n", e, $6
+    }'
 }
 fast real
 fast stepped

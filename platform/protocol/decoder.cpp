@@ -132,6 +132,9 @@ void Decoder::RegisterWrite(std::uint16_t reg, std::uint16_t value, Ns t, Event*
     case kRegScanIndex:
         scan_index_ = value;
         break;
+    case kRegThresholdSet:
+        threshold_ = value;
+        break;
     case kRegScanEntry:
         if (scan_index_ < kScanEntries) scan_[scan_index_] = value;
         break;

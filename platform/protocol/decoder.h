@@ -44,6 +44,7 @@ constexpr unsigned kScanEntries = 256;
 // Register numbers the programs use.
 constexpr std::uint16_t kRegRange = 0x2D;
 constexpr std::uint16_t kRegConfig = 0x31;
+constexpr std::uint16_t kRegThresholdSet = 0x27;
 constexpr std::uint16_t kRegScanIndex = 0x420;
 constexpr std::uint16_t kRegScanEntry = 0x421;
 constexpr std::uint16_t kRegScanPosition = 0x422;
@@ -132,6 +133,7 @@ class Decoder {
     std::uint16_t control() const { return control_; }
     std::uint32_t divider() const { return divider_; }
     std::uint32_t counter() const { return counter_; }
+    std::uint16_t threshold() const { return threshold_; } // register 0x27: words of a block
     std::uint16_t scan_entry(unsigned i) const { return scan_[i % kScanEntries]; }
     unsigned ScanLength() const; // entries up to the one flagged last (or all 256)
 
@@ -173,6 +175,7 @@ class Decoder {
     unsigned position_ = 0;
     std::uint32_t divider_ = 0;
     std::uint32_t counter_ = 0;
+    std::uint16_t threshold_ = 0;
     std::uint16_t counter_low_read_ = 0xFFFF;
     Ns counter_seen_zero_ = -1;
     // what it read back
