@@ -266,6 +266,24 @@ INSTANTIATE_TEST_SUITE_P(
         TraceCase{"ScopeRange1", "scope", {}, "single", 1, "ins ins alt-x"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The capture sits on whatever bus the machine has: through the real ioport
+// backend's instructions, trapped, it is the same file as on the simulated bus.
+TEST_F(CaptureRun, IsTheSameThroughTheRealInstructions) {
+    for (const char* bus : {"sim", "ioport-check"}) {
+        ProgramOptions o;
+        o.args = {"20000"};
+        o.env["QM70_BUS"] = bus;
+        o.env["QM70_SIM"] = "clock=stepped noise=0";
+        o.env["QM70_KEYS"] = "wait:1 char:x";
+        o.env["QM70_CAPTURE"] = File(std::string(bus) + ".csv");
+        ProgramRun run = RunProgram(FIFOMODE_PATH, o);
+        ASSERT_EQ(run.exit_code, 1) << bus << ": " << run.err;
+    }
+    std::string sim = ReadAll(File("sim.csv"));
+    EXPECT_GT(sim.size(), 100000u);
+    EXPECT_EQ(ReadAll(File("ioport-check.csv")), sim);
+}
+
 // ---- every way out ------------------------------------------------------------
 
 struct WayOut {
