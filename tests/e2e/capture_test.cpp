@@ -340,6 +340,9 @@ TEST_P(WaysOut, LeaveAFileThatDescribesWhatItHolds) {
     }
 }
 
+// The overrun of a FIFO no larger than a block (stepped clock); the signals
+// come on the real clock once the first block is reported, at a rate that
+// leaves a loaded machine (or a sanitizer build) far from an overrun.
 const char* kLossy = "clock=stepped noise=0 fifo=32000 inputs=single";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -378,7 +381,7 @@ INSTANTIATE_TEST_SUITE_P(
                "samples may have been lost after conversion "},
         WayOut{"SigtermMidRunWav",
                "fifomode",
-               {"570000"},
+               {"100000"},
                "inputs=differential",
                "wait:100000 char:x",
                "t.wav",
@@ -387,7 +390,7 @@ INSTANTIATE_TEST_SUITE_P(
                ""},
         WayOut{"SigtermMidRunCsv",
                "fifomode",
-               {"570000"},
+               {"100000"},
                "inputs=single",
                "wait:100000 char:x",
                "t.csv",
@@ -396,7 +399,7 @@ INSTANTIATE_TEST_SUITE_P(
                ""},
         WayOut{"SighupMidRunWav",
                "intmode",
-               {"570000"},
+               {"100000"},
                "inputs=single",
                "wait:100000 char:x",
                "h.wav",
