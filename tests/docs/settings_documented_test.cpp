@@ -124,6 +124,24 @@ TEST(SettingsDocumented, EveryVariableWithEveryValueItTakes) {
         for (const std::string& value : v.values)
             EXPECT_TRUE(documented.count(value)) << v.name << "=" << value << " undocumented";
     }
+    // A capture is a file whose ending says its format.
+    std::smatch m;
+    std::string why = Refusal(POLLMODE_PATH, "QM70_CAPTURE", "/nonexistent/capture.nonesuch");
+    ASSERT_TRUE(std::regex_search(why, m, std::regex("must end in (.*)$"))) << why;
+    std::string row;
+    for (const std::string& line : SplitLines(table))
+        if (line.rfind("| `QM70_CAPTURE`", 0) == 0) row = line;
+    std::vector<std::string> spans = CodeSpans(row + "\n" + Section(page, "QM70_CAPTURE"));
+    std::vector<std::string> endings = Alternatives(m[1]);
+    EXPECT_FALSE(endings.empty()) << why;
+    for (const std::string& ending : endings) {
+        bool found = false;
+        for (const std::string& span : spans)
+            found =
+                found || (span.size() > ending.size() &&
+                          span.compare(span.size() - ending.size(), ending.size(), ending) == 0);
+        EXPECT_TRUE(found) << "QM70_CAPTURE=FILE" << ending << " undocumented (" << why << ")";
+    }
     // The variables that take any text: a file, a key script (below).
     for (const char* name : {"QM70_SIM", "QM70_TRACE", "QM70_KEYS"})
         EXPECT_NE(table.find(std::string("| `") + name + "`"), std::string::npos) << name;

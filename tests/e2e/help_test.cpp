@@ -39,9 +39,10 @@ ProgramOptions WithoutMachine(const std::string& arg, const std::string& trace) 
     o.args = {arg};
     o.console_screen = false;
     o.with_trace = false;
-    o.env = {{"QM70_BUS", "no-such-bus"},  {"QM70_SIM", "no-such-word"},
-             {"QM70_KEYS", "no-such-key"}, {"QM70_CONSOLE", "no-such-console"},
-             {"QM70_TRACE", trace},        {"QM70_GRAPHICS", "no-such-card"}};
+    o.env = {{"QM70_BUS", "no-such-bus"},     {"QM70_SIM", "no-such-word"},
+             {"QM70_KEYS", "no-such-key"},    {"QM70_CONSOLE", "no-such-console"},
+             {"QM70_TRACE", trace},           {"QM70_GRAPHICS", "no-such-card"},
+             {"QM70_CAPTURE", trace + ".csv"}};
     return o;
 }
 
@@ -61,6 +62,7 @@ TEST(HelpAndVersion, HelpTellsUsageRangesExitCodesAndWhereToReadOn) {
         EXPECT_EQ(run.exit_code, 0);
         EXPECT_EQ(run.err, "");
         EXPECT_FALSE(std::filesystem::exists(trace)) << "the trace was opened";
+        EXPECT_FALSE(std::filesystem::exists(trace + ".csv")) << "a capture was opened";
         EXPECT_EQ(run.Row(1), p.synopsis);
         EXPECT_EQ(run.Row(2), std::string("       ") + p.name + " --help | --version");
         std::vector<std::string> mentions = p.mentions;
@@ -79,6 +81,7 @@ TEST(HelpAndVersion, VersionIsOneLine) {
         EXPECT_EQ(run.err, "") << p.name;
         EXPECT_EQ(run.out, std::string(p.name) + " (QM70 acquisition suite) " QM70_VERSION "\n");
         EXPECT_FALSE(std::filesystem::exists(trace)) << p.name;
+        EXPECT_FALSE(std::filesystem::exists(trace + ".csv")) << p.name;
     }
 }
 
