@@ -35,10 +35,10 @@ awk -v pages="$pages" '
   }
   /^<!-- table: [^ ]+ .* -->$/ {
     print
-    spec = $0
-    sub(/^<!-- table: /, "", spec); sub(/ -->$/, "", spec)
-    page = spec; sub(/ .*/, "", page)
-    section = spec; sub(/^[^ ]+ /, "", section)
+    marker = $0
+    sub(/^<!-- table: /, "", marker); sub(/ -->$/, "", marker)
+    page = marker; sub(/ .*/, "", page)
+    section = marker; sub(/^[^ ]+ /, "", section)
     t = table_of(page, section)
     if (t == "") { print "readme-tables: no table in " page " section " section > "/dev/stderr"; bad = 1 }
     printf "%s", t
