@@ -6,6 +6,8 @@
 #include <ctime>
 #include <memory>
 
+#include "platform/bus/backend.h"
+#include "platform/bus/bus.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/qm70.h"
 #include "platform/sim/settings.h"
@@ -109,6 +111,44 @@ void BM_BlockRead(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kWords);
 }
 BENCHMARK(BM_BlockRead);
+
+// The same burst through the bus on the real clock, as fifomode reads a block:
+// the pacer at its fastest over the 16 default signals, the wait for the
+// block left out, the reads timed with the model converting the block lazily
+// at the first of them. Per word: one FIFO word through the bus, its sample
+// included.
+void BM_FifoWordRealClock(benchmark::State& state, const char* settings) {
+    constexpr int kWords = 32000;
+    auto m = Make(settings);
+    SetBusBackend(m.get());
+    for (std::uint16_t ch = 0; ch < 16; ++ch) {
+        WriteReg(*m, 0x420, ch);
+        WriteReg(*m, 0x421, std::uint16_t(ch | (ch == 15 ? 0x8000 : 0)));
+    }
+    WriteReg(*m, 0x42A, kFastestDivider);
+    WriteReg(*m, 0x424, 0x21);
+    const SimNs block = SimNs(kWords) * kFastestDivider * kTimeBaseNs;
+    for (auto _ : state) {
+        state.PauseTiming();
+        while (m->In16(0x222) & 0x4000) // what the last pass left
+            m->In16(0x220);
+        // Spun, not slept: a core just woken runs slower for a while, which is
+        // the host's cost, not the machine's.
+        for (SimNs end = m->clock().Now() + block; m->clock().Now() < end;) {
+        }
+        state.ResumeTiming();
+        for (int i = 0; i < kWords; ++i)
+            benchmark::DoNotOptimize(PortIn16(0x220));
+    }
+    SetBusBackend(nullptr);
+    state.SetItemsProcessed(state.iterations() * kWords);
+}
+BENCHMARK_CAPTURE(BM_FifoWordRealClock, default_signals, "")
+    ->Iterations(40)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FifoWordRealClock, levels_no_noise, "noise=0 ch0=dc:1 ch1=dc:2 ch3=dc:3")
+    ->Iterations(40)
+    ->Unit(benchmark::kMicrosecond);
 
 // ---- polling loops on the real clock: share of a core ----------------------------
 

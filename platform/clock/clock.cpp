@@ -33,19 +33,11 @@ void RealClock::WaitUntil(SimNs t) {
     }
 }
 
-SimNs SteppedClock::Now() {
-    return std::atomic_ref<std::int64_t>(now_).load();
-}
-
 void SteppedClock::WaitUntil(SimNs t) {
     std::atomic_ref<std::int64_t> now(now_);
     SimNs cur = now.load();
     while (cur < t && !now.compare_exchange_weak(cur, t)) {
     }
-}
-
-void SteppedClock::BusCycle() {
-    std::atomic_ref<std::int64_t>(now_).fetch_add(bus_cycle_ns_);
 }
 
 namespace {

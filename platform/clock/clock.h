@@ -6,6 +6,7 @@
 // deterministically in tests, is a matter of choosing the clock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace qm70 {
@@ -43,13 +44,25 @@ class RealClock final : public Clock {
 class SteppedClock final : public Clock {
   public:
     explicit SteppedClock(SimNs bus_cycle_ns = 1000) : bus_cycle_ns_(bus_cycle_ns) {}
-    SimNs Now() override;
+    SimNs Now() override { return std::atomic_ref<std::int64_t>(now_).load(); }
     void WaitUntil(SimNs t) override;
-    void BusCycle() override;
+    void BusCycle() override {
+        std::atomic_ref<std::int64_t> now(now_);
+        if (shared_)
+            now.fetch_add(bus_cycle_ns_);
+        else
+            now.store(now.load(std::memory_order_relaxed) + bus_cycle_ns_,
+                      std::memory_order_relaxed);
+    }
     void Step(SimNs ns) { WaitUntil(Now() + ns); }
+    // From now on another thread may move the clock too (WaitUntil): bus
+    // cycles add atomically. Until then they are a plain add, several times
+    // cheaper.
+    void Share() { shared_ = true; }
 
   private:
     SimNs bus_cycle_ns_;
+    bool shared_ = false;
     std::int64_t now_ = 0; // read and written under the machine lock or by one thread
 };
 

@@ -2,13 +2,16 @@
 // at a moment, and the code it turns into under the range jumpers.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "platform/clock/clock.h"
 #include "platform/sim/signal.h"
+#include "platform/sim/sine_table.h"
 
 namespace qm70::sim {
 
@@ -48,8 +51,34 @@ class Converter {
     // 0..65535 for range 3. A range code outside 1..3 converts like range 1.
     std::uint16_t Quantize(double volts) const;
 
+    // Quantize(InputVolts(entry, t)), code for code, but fast: a sine from a
+    // table, a product for the quotient; where either could move the reading
+    // to another code, directly.
     std::uint16_t Convert(std::uint16_t entry, SimNs t) const {
-        return Quantize(InputVolts(entry, t));
+        InputMode mode = ModeOf(entry);
+        if (mode >= kReference) return fixed_codes_[mode - kReference];
+        unsigned channel = Channel(entry);
+        const Fast& f = fast_[channel];
+        double v;
+        switch (f.wave) {
+        case Wave::kDc:
+            v = f.offset;
+            break;
+        case Wave::kSine:
+            v = f.offset + f.amplitude * sine_.Sin2Pi(PhaseAt(f.hz, t));
+            break;
+        case Wave::kSquare:
+            v = PhaseAt(f.hz, t) < 0.5 ? f.offset + f.amplitude : f.offset - f.amplitude;
+            break;
+        default:
+            return ConvertDirectly(entry, t);
+        }
+        v += noise_ * NoiseAt(seed_, t, channel);
+        double x = (mode == kReverse ? -v : v) * codes_per_volt_;
+        double rest = x - double(static_cast<long>(x));
+        if (std::fabs(std::fabs(rest) - 0.5) <= f.margin) [[unlikely]]
+            return ConvertDirectly(entry, t);
+        return CodeOf(x);
     }
 
     // The source the trigger watches for `entry`: its channel's noiseless signal
@@ -58,12 +87,41 @@ class Converter {
     double SignOf(std::uint16_t entry) const;
 
   private:
+    // Scan entry bits 11-12.
+    enum InputMode : unsigned { kNormal = 0, kReverse = 1, kReference = 2, kGround = 3 };
+    static InputMode ModeOf(std::uint16_t entry) { return InputMode((entry >> 11) & 3); }
+
     unsigned Channel(std::uint16_t entry) const { return entry & channel_mask_; }
+    std::uint16_t ConvertDirectly(std::uint16_t entry, SimNs t) const;
+
+    // Quantize after the division. Readings stay far inside 2^52 codes: the
+    // settings bound every voltage. std::lround without the library call or
+    // a branch.
+    std::uint16_t CodeOf(double x) const {
+        x = std::clamp(x, lowest_code_, highest_code_);
+        auto whole = static_cast<long>(x);
+        double rest = x - double(whole); // exact
+        long code = whole + long(rest >= 0.5) - long(rest <= -0.5);
+        return static_cast<std::uint16_t>(code & 0xFFFF);
+    }
 
     InputSetup setup_;
     unsigned channel_mask_;
     double volts_per_code_;
-    bool unsigned_codes_;
+    double lowest_code_, highest_code_; // as numbers: 0..65535 or -32768..32767
+    double codes_per_volt_;
+    double noise_;
+    std::uint64_t seed_;
+    const SineTable& sine_;
+    // Per channel, what Convert needs of its signal, side by side, and how
+    // far, in codes, the fast evaluation may move a reading.
+    struct Fast {
+        Wave wave = Wave::kDc;
+        double hz = 0, offset = 0, amplitude = 0;
+        double margin = 0;
+    };
+    std::array<Fast, kChannels> fast_{};
+    std::array<std::uint16_t, 2> fixed_codes_{}; // Reference, Ground
 };
 
 } // namespace qm70::sim

@@ -29,11 +29,13 @@ std::uint16_t Next(std::uint16_t port) {
 
 Machine::Machine(const Settings& settings) : logged_(65536, false) {
     if (settings.stepped_clock) {
-        clock_ = std::make_unique<SteppedClock>(kSteppedBusCycleNs);
+        auto clock = std::make_unique<SteppedClock>(kSteppedBusCycleNs);
+        stepped_clock_ = clock.get();
+        clock_ = std::move(clock);
     } else {
-        auto real = std::make_unique<RealClock>(settings.speed);
-        real_clock_ = real.get();
-        clock_ = std::move(real);
+        auto clock = std::make_unique<RealClock>(settings.speed);
+        real_clock_ = clock.get();
+        clock_ = std::move(clock);
         real_speed_ = settings.speed;
     }
     pics_.Reset(settings.mask1, settings.mask2);
@@ -46,73 +48,102 @@ bool Machine::IsBoardPort(std::uint16_t port) const {
     return board_ && port >= kBoardBase && port < kBoardBase + 16;
 }
 
+SimNs Machine::ClockNow() const {
+    return real_clock_ ? real_clock_->Now() : stepped_clock_->Now();
+}
+
 SimNs Machine::Now() const {
-    return std::max(clock_->Now(), board_ ? board_->now() : SimNs(0));
+    return std::max(ClockNow(), board_ ? board_->now() : SimNs(0));
+}
+
+void Machine::BusCycle() {
+    if (stepped_clock_) stepped_clock_->BusCycle();
 }
 
 // ---- the bus ----------------------------------------------------------------
 
 std::uint16_t Machine::In16(std::uint16_t port) {
     core::Instruction instruction;
-    std::unique_lock lock(mutex_);
+    Lock lock(*this);
     std::uint16_t value;
     if (IsBoardPort(port)) {
         std::uint16_t offset = port - kBoardBase;
-        value = board_->Read(offset, AccessTime(offset, false, 0, lock));
+        SimNs t = offset == kFifoPort ? FifoReadTime(lock) : AccessTime(offset, false, 0, lock);
+        value = board_->Read(offset, t);
     } else if (PicPair::Decodes(port) || PicPair::Decodes(Next(port))) {
+        fifo_run_ = 0;
+        StartTimerOnce(PicPair::Decodes(port) ? port : Next(port), lock);
         value = static_cast<std::uint16_t>(ByteRead(port) | ByteRead(Next(port)) << 8);
     } else {
+        fifo_run_ = 0;
         Unmapped(port);
         value = 0xFFFF;
     }
     trace::Port(false, 16, port, value);
-    clock_->BusCycle();
+    BusCycle();
     return value;
 }
 
 void Machine::Out16(std::uint16_t port, std::uint16_t value) {
     core::Instruction instruction;
-    std::unique_lock lock(mutex_);
+    Lock lock(*this);
+    fifo_run_ = 0;
     if (IsBoardPort(port)) {
         std::uint16_t offset = port - kBoardBase;
         board_->Write(offset, value, AccessTime(offset, true, value, lock));
     } else if (PicPair::Decodes(port) || PicPair::Decodes(Next(port))) {
+        StartTimerOnce(PicPair::Decodes(port) ? port : Next(port), lock);
         ByteWrite(port, static_cast<std::uint8_t>(value));
         ByteWrite(Next(port), static_cast<std::uint8_t>(value >> 8));
     } else {
         Unmapped(port);
     }
     trace::Port(true, 16, port, value);
-    clock_->BusCycle();
+    BusCycle();
 }
 
 std::uint8_t Machine::In8(std::uint16_t port) {
     core::Instruction instruction;
-    std::unique_lock lock(mutex_);
+    Lock lock(*this);
+    fifo_run_ = 0;
     bool fault = IsBoardPort(port);
     std::uint8_t value = 0xFF;
-    if (fault)
+    if (fault) {
         BoardByteFault(false, port);
-    else
+    } else {
+        StartTimerOnce(port, lock);
         value = ByteRead(port);
+    }
     trace::Port(false, 8, port, value);
-    clock_->BusCycle();
+    BusCycle();
     return value;
 }
 
 void Machine::Out8(std::uint16_t port, std::uint8_t value) {
     core::Instruction instruction;
-    std::unique_lock lock(mutex_);
-    if (IsBoardPort(port))
+    Lock lock(*this);
+    fifo_run_ = 0;
+    if (IsBoardPort(port)) {
         BoardByteFault(true, port);
-    else
+    } else {
+        StartTimerOnce(port, lock);
         ByteWrite(port, value);
+    }
     trace::Port(true, 8, port, value);
-    clock_->BusCycle();
+    BusCycle();
 }
 
-SimNs Machine::AccessTime(std::uint16_t offset, bool write, std::uint16_t value,
-                          std::unique_lock<std::mutex>& lock) {
+SimNs Machine::FifoReadTime(Lock& lock) {
+    if (real_clock_ && fifo_run_ > 0 && fifo_run_ < kFifoRunClockRead && board_->words() > 0) {
+        ++fifo_run_;
+        return board_->now();
+    }
+    fifo_run_ = 1;
+    return AccessTime(kFifoPort, false, 0, lock);
+}
+
+SimNs Machine::AccessTime(std::uint16_t offset, bool write, std::uint16_t value, Lock& lock) {
+    if (offset != kFifoPort) fifo_run_ = 0;
     SimNs t = Now();
     SimNs until = board_->PollHold(offset, write, value, t);
     if (until <= t) return t;
@@ -121,26 +152,25 @@ SimNs Machine::AccessTime(std::uint16_t offset, bool write, std::uint16_t value,
 }
 
 std::uint8_t Machine::ByteRead(std::uint16_t port) {
-    if (PicPair::Decodes(port)) {
-        StartTimerOnce();
-        return pics_.Read(port);
-    }
+    if (PicPair::Decodes(port)) return pics_.Read(port);
     Unmapped(port);
     return 0xFF;
 }
 
 void Machine::ByteWrite(std::uint16_t port, std::uint8_t value) {
-    if (PicPair::Decodes(port)) {
-        StartTimerOnce();
+    if (PicPair::Decodes(port))
         pics_.Write(port, value);
-    } else {
+    else
         Unmapped(port);
-    }
 }
 
-void Machine::StartTimerOnce() {
-    if (!interrupts_connected_ || timer_started_) return;
+void Machine::StartTimerOnce(std::uint16_t port, Lock& lock) {
+    if (!interrupts_connected_ || timer_started_ || !PicPair::Decodes(port)) return;
     timer_started_ = true;
+    // Shared from here on: this access finishes under the lock, so the timer
+    // waits for it.
+    Share();
+    lock.lock();
     RunInterruptTimer(*this);
 }
 
@@ -161,7 +191,7 @@ void Machine::BoardByteFault(bool out, std::uint16_t port) {
 
 // ---- holds ------------------------------------------------------------------
 
-void Machine::Hold(SimNs until, std::unique_lock<std::mutex>& lock) {
+void Machine::Hold(SimNs until, Lock& lock) {
     lock.unlock();
     SimNs now = clock_->Now();
     if (real_speed_ > 0) {
@@ -184,14 +214,19 @@ void Machine::Hold(SimNs until, std::unique_lock<std::mutex>& lock) {
 
 // ---- for the rest of the platform ------------------------------------------
 
+void Machine::Share() {
+    shared_ = true;
+    if (stepped_clock_) stepped_clock_->Share();
+}
+
 std::string Machine::Dump() {
-    std::lock_guard lock(mutex_);
+    Lock lock(*this);
     if (board_) board_->Sync(clock_->Now());
     return (board_ ? board_->Dump() : std::string("qm70 absent")) + " " + pics_.Dump();
 }
 
 std::uint64_t Machine::Faults() const {
-    std::lock_guard lock(mutex_);
+    Lock lock(*this);
     return byte_faults_ + (board_ ? board_->faults() : 0);
 }
 
@@ -202,14 +237,14 @@ void Machine::ConnectInterruptOutput(void (*raise)()) {
 }
 
 SimNs Machine::NextInterruptTime() {
-    std::lock_guard lock(mutex_);
+    Lock lock(*this);
     if (!board_) return kNever;
     board_->Sync(clock_->Now());
     return board_->NextLineRise();
 }
 
 void Machine::AdvanceTo(SimNs t) {
-    std::lock_guard lock(mutex_);
+    Lock lock(*this);
     // The board never runs ahead of the clock: the next access would find it
     // in its future and time would stand still until the clock caught up.
     if (board_) board_->Sync(std::min(t, clock_->Now()));

@@ -11,7 +11,16 @@
 //                 port as "unmapped port 0x0300".
 // Every access is traced (trace.h; the events an access causes, such as a
 // fault, come just before its line), spends one bus cycle of the clock, and
-// runs inside one core::Instruction under the machine's lock.
+// runs inside one core::Instruction. While only the main flow uses the machine
+// it takes no lock (a locked instruction costs as much as the rest of an
+// access); once Share has been called, every access and every call of the
+// interrupt timer's functions runs under the machine's lock.
+//
+// Access times on the real clock: every access reads the clock, except FIFO
+// reads that follow a FIFO read, which read it at every kFifoRunClockRead-th
+// read and otherwise take the time of the one before (a tight burst spends a
+// small part of a bus cycle in that many reads). Such a read that finds the
+// FIFO empty reads the clock after all, so a burst never runs dry early.
 //
 // Holds: a status read right after a status read with the same answer, or a
 // register read of the sample counter or FIFO count repeated with nothing
@@ -39,6 +48,7 @@
 #include "platform/sim/pic.h"
 #include "platform/sim/qm70.h"
 #include "platform/sim/settings.h"
+#include "platform/sim/spin_lock.h"
 
 namespace qm70::sim {
 
@@ -46,6 +56,7 @@ constexpr std::uint16_t kBoardBase = 0x220;
 constexpr SimNs kRealHoldNs = 2'000'000;     // real time, per held access
 constexpr SimNs kSteppedHoldNs = 10'000'000; // simulated time, per held access
 constexpr SimNs kSteppedBusCycleNs = 1000;
+constexpr unsigned kFifoRunClockRead = 16;
 
 class Machine final : public BusBackend {
   public:
@@ -61,7 +72,11 @@ class Machine final : public BusBackend {
     std::string Dump();                             // one line: board registers, FIFO, both PICs
     std::uint64_t Faults() const;
 
-    // For the CPU's interrupt timer; thread-safe.
+    // Called on the main flow, before another thread first uses the machine
+    // (the interrupt timer): from then on the machine and its clock lock.
+    void Share();
+
+    // For the CPU's interrupt timer; thread-safe after Share.
     // When the board's line will next rise if the bus stays idle (kNever: it won't).
     SimNs NextInterruptTime();
     // Brings the model up to t, raising the edges due by then. A t beyond the
@@ -74,25 +89,56 @@ class Machine final : public BusBackend {
     void ConnectInterruptOutput(void (*raise)());
 
   private:
+    // The machine's lock, taken once the machine is shared.
+    class Lock {
+      public:
+        explicit Lock(const Machine& m) : m_(m), held_(m.shared_) {
+            if (held_) m_.mutex_.lock();
+        }
+        ~Lock() { unlock(); }
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+        void unlock() {
+            if (held_) m_.mutex_.unlock();
+            held_ = false;
+        }
+        void lock() {
+            held_ = m_.shared_;
+            if (held_) m_.mutex_.lock();
+        }
+
+      private:
+        const Machine& m_;
+        bool held_;
+    };
+
     bool IsBoardPort(std::uint16_t port) const;
     SimNs Now() const;
+    SimNs ClockNow() const;
+    void BusCycle();
     // When a board access happens: now, or after a hold if it repeats a poll.
-    SimNs AccessTime(std::uint16_t offset, bool write, std::uint16_t value,
-                     std::unique_lock<std::mutex>& lock);
+    SimNs AccessTime(std::uint16_t offset, bool write, std::uint16_t value, Lock& lock);
+    // When a FIFO read happens (see the header comment).
+    SimNs FifoReadTime(Lock& lock);
     // Holds the caller until `until` (bounded), with `lock` released meanwhile.
-    void Hold(SimNs until, std::unique_lock<std::mutex>& lock);
+    void Hold(SimNs until, Lock& lock);
     std::uint8_t ByteRead(std::uint16_t port);
     void ByteWrite(std::uint16_t port, std::uint8_t value);
     void Unmapped(std::uint16_t port);
     void BoardByteFault(bool out, std::uint16_t port);
 
-    void StartTimerOnce();
+    // On the program's first access to the controllers, `port`.
+    void StartTimerOnce(std::uint16_t port, Lock& lock);
 
     std::unique_ptr<Clock> clock_;
+    // The same clock, as the one of the two it is (calls that need no dispatch).
     RealClock* real_clock_ = nullptr;
+    SteppedClock* stepped_clock_ = nullptr;
     double real_speed_ = 0.0; // > 0 with the real clock
+    unsigned fifo_run_ = 0;   // FIFO reads in a row, up to the last clock read
     PicPair pics_;
-    mutable std::mutex mutex_;
+    mutable SpinLock mutex_;
+    bool shared_ = false; // written on the main flow before a second thread starts
     std::optional<Qm70> board_;
     std::uint64_t byte_faults_ = 0;
     std::vector<bool> logged_;               // unmapped ports already traced

@@ -467,6 +467,12 @@ void Qm70::Generate(SimNs to) {
 
 void Qm70::Sync(SimNs t) {
     if (t <= now_) return;
+    // Nothing running: nothing to compute, and the outputs are as the last
+    // change left them.
+    if (!s_.busy && !s_.converting && !s_.pacer_on && s_.record != Record::kWaitTrigger) {
+        now_ = t;
+        return;
+    }
     // The discrete events in time order; the pacer's words in between.
     for (;;) {
         SimNs event = s_.busy ? s_.busy_until : kNever;

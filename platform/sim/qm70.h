@@ -192,6 +192,7 @@ class Qm70 {
 
     void Sync(SimNs t); // bring the model up to `t` (no-op for a past time)
     SimNs now() const { return now_; }
+    std::size_t words() const { return fifo_.size(); } // in the FIFO, as of now()
 
     // When the board will next drive its interrupt line from low to high if
     // nothing touches it (may be early, never late); kNever if it will not.

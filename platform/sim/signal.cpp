@@ -12,12 +12,6 @@ double Seconds(SimNs t) {
     return double(t) * 1e-9;
 }
 
-// Where in its period the waveform is at `t`, 0 <= phase < 1.
-double Phase(double hz, SimNs t) {
-    double cycles = hz * Seconds(t);
-    return cycles - std::floor(cycles);
-}
-
 // The first t >= from at which hz * t + shift is a whole number plus `phase`.
 SimNs FirstAtPhase(double hz, double shift, double phase, SimNs from) {
     double n = std::ceil(hz * Seconds(from) + shift - phase);
@@ -36,9 +30,9 @@ double Signal::At(SimNs t) const {
     case Wave::kDc:
         return offset;
     case Wave::kSine:
-        return offset + amplitude * std::sin(2.0 * std::numbers::pi * Phase(hz, t));
+        return offset + amplitude * std::sin(2.0 * std::numbers::pi * PhaseAt(hz, t));
     case Wave::kSquare:
-        return Phase(hz, t) < 0.5 ? offset + amplitude : offset - amplitude;
+        return PhaseAt(hz, t) < 0.5 ? offset + amplitude : offset - amplitude;
     case Wave::kFile:
         return recording->At(t);
     }
@@ -67,17 +61,6 @@ SimNs RisingCrossing(const Signal& signal, double sign, double level, SimNs from
     double phase = std::asin(s) / (2.0 * std::numbers::pi);
     if (phase < 0) phase += 1.0;
     return FirstAtPhase(signal.hz, shift, phase, from);
-}
-
-double NoiseAt(std::uint64_t seed, SimNs t, unsigned channel) {
-    std::uint64_t x = seed + 0x9E3779B97F4A7C15ull * static_cast<std::uint64_t>(t) +
-                      0xD1B54A32D192ED03ull * (channel + 1);
-    x ^= x >> 30;
-    x *= 0xBF58476D1CE4E5B9ull;
-    x ^= x >> 27;
-    x *= 0x94D049BB133111EBull;
-    x ^= x >> 31;
-    return double(x >> 11) * (2.0 / 9007199254740992.0) - 1.0;
 }
 
 } // namespace qm70::sim

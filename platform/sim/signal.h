@@ -2,6 +2,7 @@
 // function of simulated time, and the noise on the cables.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "platform/clock/clock.h"
@@ -28,6 +29,17 @@ struct Signal {
     double At(SimNs t) const;
 };
 
+// Where in its period a waveform of `hz` is at `t`, 0 <= phase < 1. The
+// floor is taken without the library call (cycles are never negative here);
+// it is the same value std::floor gives.
+inline double PhaseAt(double hz, SimNs t) {
+    double cycles = hz * (double(t) * 1e-9);
+    if (!(cycles < 4503599627370496.0)) return cycles - std::floor(cycles); // 2^52: whole already
+    auto whole = double(static_cast<std::int64_t>(cycles));
+    whole -= whole > cycles ? 1.0 : 0.0;
+    return cycles - whole;
+}
+
 // The first time at or after `from` at which sign * signal rises through
 // `level` (from below it to at or above it), or kNever if it never does.
 // `sign` is +1, -1 (a negated input) or 0 (no signal: never); a falling crossing of the signal
@@ -36,6 +48,15 @@ SimNs RisingCrossing(const Signal& signal, double sign, double level, SimNs from
 
 // Cable noise: a value spread evenly over [-1, +1), the same for the same
 // seed, time and channel whatever order the conversions are computed in.
-double NoiseAt(std::uint64_t seed, SimNs t, unsigned channel);
+inline double NoiseAt(std::uint64_t seed, SimNs t, unsigned channel) {
+    std::uint64_t x = seed + 0x9E3779B97F4A7C15ull * static_cast<std::uint64_t>(t) +
+                      0xD1B54A32D192ED03ull * (channel + 1);
+    x ^= x >> 30;
+    x *= 0xBF58476D1CE4E5B9ull;
+    x ^= x >> 27;
+    x *= 0x94D049BB133111EBull;
+    x ^= x >> 31;
+    return double(x >> 11) * (2.0 / 9007199254740992.0) - 1.0;
+}
 
 } // namespace qm70::sim

@@ -96,6 +96,7 @@ TEST(Robustness, TimerThreadAndProgramShareTheMachine) {
     b.WriteReg(0x424, 0x21);
     std::atomic<bool> stop{false};
     std::atomic<int> taken{0};
+    b.m->Share();
     std::thread timer([&] {
         while (!stop) {
             SimNs next = b.m->NextInterruptTime();
