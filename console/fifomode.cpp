@@ -4,6 +4,7 @@
 #include "board/board.h"
 #include "console/block.h"
 #include "console/cmdline.h"
+#include "console/fatal.h"
 #include "platform/runtime/runtime.h"
 #include "platform/textcon/textcon.h"
 
@@ -37,6 +38,7 @@ static const char Usage[] =
 
 int main(int argc, char** argv) {
     StartProgram("fifomode", Usage, argc, argv);
+    SetErrorProc(FatalError);
     ReadCommandLine();
     FindBoard();
     ResetBoard();

@@ -3,6 +3,7 @@
 #include "board/board.h"
 #include "console/block.h"
 #include "console/cmdline.h"
+#include "console/fatal.h"
 #include "console/interrupts.h"
 #include "platform/runtime/runtime.h"
 #include "platform/textcon/textcon.h"
@@ -31,6 +32,7 @@ static const char Usage[] =
 
 int main(int argc, char** argv) {
     StartProgram("intmode", Usage, argc, argv);
+    SetErrorProc(FatalError);
     ReadCommandLine();
     FindBoard();
     ReadBoardConfiguration();

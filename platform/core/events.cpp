@@ -21,11 +21,18 @@ bool OnMainFlow() {
     return g_main_set.load() && pthread_equal(pthread_self(), g_main);
 }
 
-void TakeEvents() {
+std::atomic<bool> g_ends_in_handlers{true};
+constexpr unsigned kAllEvents = (1u << static_cast<unsigned>(Event::kCount)) - 1;
+constexpr unsigned kInterruptOnly = 1u << static_cast<unsigned>(Event::kInterrupt);
+
+// `in_handler`: called from a signal's handler; events that may not be taken
+// there stay pending for the next instruction boundary.
+void TakeEvents(bool in_handler) {
     if (t_taking) return; // the running loop below picks up what arrives meanwhile
     t_taking = true;
+    unsigned allowed = in_handler && !g_ends_in_handlers.load() ? kInterruptOnly : kAllEvents;
     for (;;) {
-        unsigned bits = g_pending.exchange(0);
+        unsigned bits = g_pending.fetch_and(~allowed) & allowed;
         if (!bits) break;
         for (unsigned e = 0; e < static_cast<unsigned>(Event::kCount); ++e)
             if (bits & (1u << e))
@@ -36,7 +43,7 @@ void TakeEvents() {
 
 void OnEventSignal(int) {
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (t_depth == 0) TakeEvents();
+    if (t_depth == 0) TakeEvents(true);
 }
 
 } // namespace
@@ -48,7 +55,8 @@ Instruction::Instruction() noexcept {
 
 Instruction::~Instruction() {
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (--t_depth == 0 && g_pending.load(std::memory_order_relaxed) && OnMainFlow()) TakeEvents();
+    if (--t_depth == 0 && g_pending.load(std::memory_order_relaxed) && OnMainFlow())
+        TakeEvents(false);
 }
 
 void InitMainFlow() {
@@ -61,6 +69,10 @@ void InitMainFlow() {
     sigaction(kEventSignal, &sa, nullptr);
 }
 
+void SetEndsInHandlers(bool allowed) {
+    g_ends_in_handlers.store(allowed);
+}
+
 void SetEventHandler(Event event, void (*handler)()) {
     g_handlers[static_cast<unsigned>(event)].store(handler);
 }
@@ -69,7 +81,9 @@ void Post(Event event) {
     g_pending.fetch_or(1u << static_cast<unsigned>(event));
     if (!g_main_set.load()) return;
     if (OnMainFlow()) {
-        if (t_depth == 0) TakeEvents();
+        // Between instructions the main flow may well be in a signal's handler
+        // (the signal that posts this event).
+        if (t_depth == 0) TakeEvents(true);
     } else {
         pthread_kill(g_main, kEventSignal);
     }

@@ -10,7 +10,19 @@
 
 namespace qm70::core {
 
-enum class Event : unsigned { kInterrupt = 0, kTerminate = 1, kBreak = 2, kCount = 3 };
+// kInterrupt: a hardware interrupt request. kTerminate, kBreak: the program is
+// to end (a terminating signal, Ctrl-Break). kStop, kContinue: job control (the
+// terminal is given back before the program stops, and taken again after).
+// kFailure: a platform piece cannot carry on (a write that failed).
+enum class Event : unsigned {
+    kInterrupt = 0,
+    kTerminate = 1,
+    kBreak = 2,
+    kStop = 3,
+    kContinue = 4,
+    kFailure = 5,
+    kCount = 6
+};
 
 // Marks the current thread's code as one indivisible step. Nests.
 class Instruction {
@@ -30,5 +42,13 @@ void SetEventHandler(Event event, void (*handler)());
 // Async-signal-safe, callable from any thread: the event is taken on the main
 // flow at its next instruction boundary (at once, if it is between instructions).
 void Post(Event event);
+
+// Whether events other than kInterrupt may be taken at once, inside a signal's
+// handler, when the main flow is between instructions. On by default: a
+// program spinning on a byte in memory still ends at once, and what its end
+// restores is safe there. A platform piece whose restore step is not (the
+// window) turns it off while it is active; those events then wait for the main
+// flow's next instruction boundary, outside any handler.
+void SetEndsInHandlers(bool allowed);
 
 } // namespace qm70::core

@@ -1,8 +1,11 @@
 #include "platform/core/program.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <unistd.h>
+
+#include "platform/core/events.h"
 
 namespace qm70::core {
 namespace {
@@ -22,6 +25,21 @@ std::atomic<bool> g_halting{false};
 
 void (*g_idle_hook)() = nullptr;
 
+char g_failure[256];
+std::atomic<bool> g_failed{false};
+std::atomic<bool> g_failure_kept{false};
+std::atomic<bool> g_failure_reported{false};
+
+// Halt's last word on a failure that nobody told the user about.
+int ReportFailureAtHalt(int code) {
+    if (!g_failure_kept.load() || g_failure_reported.exchange(true)) return code;
+    char line[320];
+    int n = std::snprintf(line, sizeof line, "%s%s%s\n", g_name, *g_name ? ": " : "", g_failure);
+    if (n > 0 && ::write(STDERR_FILENO, line, std::size_t(std::min(n, int(sizeof line) - 1))) < 0) {
+    }
+    return code == 0 || code == 1 ? 2 : code;
+}
+
 } // namespace
 
 const char* ProgramName() {
@@ -39,7 +57,25 @@ void Halt(int code) {
     for (int i = g_halt_hook_count - 1; i >= 0; --i)
         g_halt_hooks[i]();
     std::fflush(stdout);
-    _exit(code);
+    _exit(ReportFailureAtHalt(code));
+}
+
+void Fail(const char* message) {
+    if (g_failed.exchange(true)) return;
+    std::size_t i = 0;
+    for (; message && message[i] && i + 1 < sizeof g_failure; ++i)
+        g_failure[i] = message[i];
+    g_failure[i] = '\0';
+    g_failure_kept.store(true);
+    Post(Event::kFailure);
+}
+
+const char* Failure() {
+    return g_failure_kept.load() ? g_failure : nullptr;
+}
+
+void FailureReported() {
+    g_failure_reported.store(true);
 }
 
 void SetHaltNotice(void (*notice)(int code)) {

@@ -27,6 +27,17 @@ void RunExitProc();
 // one to finish: it restores everything and ends with the first one's code.
 bool Ending();
 
+// A platform piece that cannot carry on (a write that failed): `message` says
+// what failed ("standard output: No space left on device"). The first failure
+// is kept and kFailure is posted, so that the program ends on the main flow
+// through its error step (runtime). Async-signal-safe; any thread.
+void Fail(const char* message);
+// The failure kept, or nullptr. Reported marks it as told to the user: a
+// failure that nobody reported before Halt ends is reported by Halt, and a
+// normal exit code (0 or 1) becomes 2.
+const char* Failure();
+void FailureReported();
+
 // A platform piece that must put something back when the program ends
 // (terminal modes, a window, a virtual screen dump). Run by Halt, newest first.
 // They must be safe to run from a signal's handler on the main flow.

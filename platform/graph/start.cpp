@@ -39,6 +39,7 @@ void CloseWindow() {
     keys::SetWindowKeys(nullptr);
     core::SetIdleHook(nullptr);
     g.window.reset();
+    core::SetEndsInHandlers(true);
 }
 
 void IdleHook() {
@@ -148,6 +149,10 @@ void InitGraph(std::int16_t& driver, std::int16_t& mode, const char* /*path*/) {
     if (g.window) {
         qm70::keys::SetWindowKeys(g.window.get());
         qm70::core::SetIdleHook(IdleHook);
+        // Closing a window is no work for a signal's handler: an end waits
+        // for the main flow's next instruction, which every wait of the scope
+        // reaches within milliseconds.
+        qm70::core::SetEndsInHandlers(false);
     }
 }
 

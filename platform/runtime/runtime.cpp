@@ -39,6 +39,44 @@ void OnTerminateSignal(int signo) {
     core::Post(core::Event::kTerminate);
 }
 
+// Every signal whose default action ends the process without a core dump, the
+// real-time ones among them: each becomes an orderly end. A signal the program
+// was started with ignored stays ignored (nohup, a shell's background job).
+void CatchTerminatingSignals() {
+    const int named[] = {SIGTERM, SIGHUP,    SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2,   SIGALRM,
+                         SIGIO,   SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGSTKFLT, SIGPWR};
+    struct sigaction sa {};
+    sa.sa_handler = OnTerminateSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    auto catch_one = [&](int signo) {
+        struct sigaction old {};
+        if (sigaction(signo, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
+            sigaction(signo, &sa, nullptr);
+    };
+    for (int signo : named)
+        catch_one(signo);
+    for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo)
+        catch_one(signo);
+}
+
+void (*g_error_proc)(const char* message) = nullptr;
+
+// A platform piece could not carry on (a write that failed): one line on
+// stderr, then the program's own error step, or the clean-up step and exit 2.
+void TakeFailure() {
+    const char* message = core::Failure();
+    if (!message || core::Ending()) return;
+    char line[320];
+    int n = std::snprintf(line, sizeof line, "%s: %s\n", core::ProgramName(), message);
+    if (n > 0 && ::write(STDERR_FILENO, line, std::size_t(std::min(n, int(sizeof line) - 1))) < 0) {
+    }
+    core::FailureReported();
+    if (g_error_proc) g_error_proc(message);
+    RunExitProc();
+    Halt(2);
+}
+
 // SIGTERM and SIGHUP end the program as a forced end does: clean-up step,
 // everything restored, and the conventional exit code of a signalled program.
 void TakeTerminate() {
@@ -70,6 +108,7 @@ void StartProgram(const char* name, const char* usage, int argc, char** argv) {
     runtime::g_argv = argv;
     core::InitMainFlow();
     core::SetEventHandler(core::Event::kTerminate, runtime::TakeTerminate);
+    core::SetEventHandler(core::Event::kFailure, runtime::TakeFailure);
 
     // The machine first: on real ports it gives up root or capabilities, and
     // every file the program writes (the trace among them) is created after.
@@ -88,12 +127,7 @@ void StartProgram(const char* name, const char* usage, int argc, char** argv) {
     if (!textcon::Start(std::getenv("QM70_CONSOLE"), std::getenv("QM70_KEYS"), &error))
         runtime::RefuseSetting(error);
 
-    struct sigaction sa {};
-    sa.sa_handler = runtime::OnTerminateSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGHUP, &sa, nullptr);
+    runtime::CatchTerminatingSignals();
 }
 
 int ParamCount() {
@@ -115,6 +149,10 @@ void SetExitProc(void (*proc)()) {
 
 void RunExitProc() {
     core::RunExitProc();
+}
+
+void SetErrorProc(void (*proc)(const char* message)) {
+    runtime::g_error_proc = proc;
 }
 
 std::uint64_t MachineMicros() {

@@ -22,11 +22,19 @@ const char* ParamStr(int index); // 1..ParamCount(); "" for any other index
 [[noreturn]] void Halt(int code);
 
 // The program's clean-up step (intmode: RemoveHandler). Abnormal ends that the
-// platform forces (Ctrl-Break, SIGTERM, SIGHUP, a board that stops answering)
-// run it before they end the program.
+// platform forces (Ctrl-Break, a terminating signal, a board that stops
+// answering) run it before they end the program; a terminating signal ends it
+// with exit code 128 + the signal's number.
 void SetExitProc(void (*proc)());
 // Runs the clean-up step now, at most once per run; later calls do nothing.
 void RunExitProc();
+
+// The program's way to end on an error (fifomode, intmode: FatalError, which
+// stops the board). The platform calls it when it cannot carry on for the
+// program — a write to the screen or the trace that failed — after it has said
+// so on stderr; it must not return. Without one the platform runs the
+// clean-up step and ends with exit code 2.
+void SetErrorProc(void (*proc)(const char* message));
 
 // Simulated microseconds since the program started (the machine's clock).
 std::uint64_t MachineMicros();

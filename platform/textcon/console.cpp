@@ -5,6 +5,9 @@
 #include "platform/textcon/console.h"
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <unistd.h>
@@ -31,6 +34,7 @@ struct Console {
     // A key that a key test took from its source; the next key read gets it.
     int waiting = keys::kNoKey;
     std::atomic<bool> restored{false};
+    bool failed = false; // a write failed and was told
 };
 
 Console g;
@@ -40,6 +44,29 @@ Output& Out() {
     if (!g.output) g.output = MakeStreamOutput(STDOUT_FILENO);
     return *g.output;
 }
+
+// A write that failed ends the program (through the platform's failure), with
+// one exception: a pipe whose reader has gone raises SIGPIPE, and the end that
+// signal brings is the quiet one users expect (`intmode | head`).
+void CheckOutput() {
+    if (g.failed || !g.output || !g.output->Error()) return;
+    g.failed = true;
+    int error = g.output->Error();
+    struct sigaction pipe_action {};
+    if (error == EPIPE && ::sigaction(SIGPIPE, nullptr, &pipe_action) == 0 &&
+        pipe_action.sa_handler != SIG_IGN && pipe_action.sa_handler != SIG_DFL)
+        return;
+    char message[128] = "standard output: ";
+    std::strncat(message, std::strerror(error), sizeof message - std::strlen(message) - 1);
+    core::Fail(message);
+}
+
+// One console operation: an instruction of the machine, whose failed write is
+// told before the instruction ends (so the failure is taken right after it).
+struct Operation {
+    core::Instruction step;
+    ~Operation() { CheckOutput(); }
+};
 
 void Put(char c) {
     if (c == '\a') {
@@ -112,6 +139,24 @@ void Restore() {
     if (g.restored.exchange(true)) return;
     if (g.output) g.output->Finish();
     if (g.terminal) g.terminal->Restore();
+    CheckOutput();
+}
+
+void TakeStop() {
+    if (core::Ending()) return;
+    if (g.output) g.output->Suspend();
+    if (g.terminal) g.terminal->Suspend();
+    // SIGSTOP, not the default action of SIGTSTP: that one is dropped in a
+    // process group without a job-control shell above it, and the program
+    // would carry on with the terminal given away.
+    ::raise(SIGSTOP);
+    TakeContinue();
+}
+
+void TakeContinue() {
+    if (core::Ending()) return;
+    if (g.terminal) g.terminal->Resume();
+    if (g.output) g.output->Resume();
 }
 
 } // namespace qm70::textcon
@@ -121,44 +166,44 @@ using textcon::g;
 using textcon::Out;
 
 void ClrScr() {
-    core::Instruction step;
+    textcon::Operation step;
     Out().Clear();
 }
 
 // An invalid position is ignored, as the PC's console did.
 void GotoXY(int column, int row) {
-    core::Instruction step;
+    textcon::Operation step;
     if (textcon::Cursor::Valid(column, row)) Out().MoveTo(column, row);
 }
 
 void WriteStr(const char* text) {
-    core::Instruction step;
+    textcon::Operation step;
     for (; text && *text; ++text)
         textcon::Put(*text);
 }
 
 void WriteChar(char c) {
-    core::Instruction step;
+    textcon::Operation step;
     textcon::Put(c);
 }
 
 void WriteInt(std::int32_t value, int width) {
-    core::Instruction step;
+    textcon::Operation step;
     textcon::PutText(textcon::FormatInt(value, width));
 }
 
 void WriteReal(double value, int width, int decimals) {
-    core::Instruction step;
+    textcon::Operation step;
     textcon::PutText(textcon::FormatReal(value, width, decimals));
 }
 
 void WriteLn() {
-    core::Instruction step;
+    textcon::Operation step;
     Out().LineEnd();
 }
 
 bool KeyPressed() {
-    core::Instruction step;
+    textcon::Operation step;
     Out().Flush();
     if (g.waiting != keys::kNoKey) return true;
     keys::KeySource* source = textcon::Source();
@@ -171,7 +216,7 @@ bool KeyPressed() {
 char ReadKey() {
     for (;;) {
         {
-            core::Instruction step;
+            textcon::Operation step;
             Out().Flush();
             if (g.waiting != keys::kNoKey) {
                 int key = g.waiting;

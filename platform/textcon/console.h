@@ -20,4 +20,10 @@ void Install(std::unique_ptr<Output> output, std::unique_ptr<KeyScript> script,
 // Leaves the screen and the terminal as the user should find them (Halt's hook).
 void Restore();
 
+// Job control, on the main flow: TakeStop gives the terminal back, stops the
+// program, and takes the terminal again when it continues; TakeContinue takes
+// it again after a stop that the program could not see (SIGSTOP).
+void TakeStop();
+void TakeContinue();
+
 } // namespace qm70::textcon

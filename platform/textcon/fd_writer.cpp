@@ -34,7 +34,7 @@ void FdWriter::Csi(int a, char final, int b) {
 
 void FdWriter::Flush() {
     std::size_t done = 0;
-    while (done < size_ && fd_ >= 0) {
+    while (done < size_ && fd_ >= 0 && !error_) {
         ssize_t n = ::write(fd_, buffer_ + done, size_ - done);
         if (n > 0) {
             done += std::size_t(n);
@@ -44,7 +44,7 @@ void FdWriter::Flush() {
             pollfd p{fd_, POLLOUT, 0};
             ::poll(&p, 1, 100);
         } else {
-            break;
+            error_ = n < 0 ? errno : EIO;
         }
     }
     size_ = 0;

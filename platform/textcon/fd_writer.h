@@ -1,5 +1,6 @@
 // Buffered output to a file descriptor through write(2) only, so that it can be
-// flushed from a signal's handler. Lost output (a closed terminal) is dropped.
+// flushed from a signal's handler. After a write that failed, everything is
+// dropped; error() tells why (its errno), so that the owner can say so.
 #pragma once
 
 #include <cstddef>
@@ -25,9 +26,11 @@ class FdWriter {
     // CSI (ESC [) followed by `a` and `final`, or by a;b and `final` when b > 0.
     void Csi(int a, char final, int b = 0);
     void Flush();
+    int error() const { return error_; } // 0 while every write went through
 
   private:
     int fd_;
+    int error_ = 0;
     std::size_t size_ = 0;
     char buffer_[4096];
 };

@@ -22,6 +22,12 @@ class Output {
     // The program ends: leaves the screen as the user should find it. Runs from
     // Halt, possibly from a signal's handler, so it only uses write(2).
     virtual void Finish() = 0;
+    // The program stops (job control): the terminal as the shell expects it,
+    // until Resume takes it again.
+    virtual void Suspend() {}
+    virtual void Resume() {}
+    // The errno of the first write that failed, 0 while all went through.
+    virtual int Error() const { return 0; }
 };
 
 // VT100 sequences for a terminal on `fd`.

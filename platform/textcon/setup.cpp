@@ -20,6 +20,14 @@ void OnInterrupt(int) {
     core::Post(core::Event::kBreak);
 }
 
+void OnStop(int) {
+    core::Post(core::Event::kStop);
+}
+
+void OnContinue(int) {
+    core::Post(core::Event::kContinue);
+}
+
 // A Ctrl-Break while the program is already ending leaves that end to finish.
 void TakeBreakEvent() {
     if (!core::Ending()) TakeBreak();
@@ -37,6 +45,12 @@ void HookOnce() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
+    core::SetEventHandler(core::Event::kStop, TakeStop);
+    core::SetEventHandler(core::Event::kContinue, TakeContinue);
+    action.sa_handler = OnStop;
+    sigaction(SIGTSTP, &action, nullptr);
+    action.sa_handler = OnContinue;
+    sigaction(SIGCONT, &action, nullptr);
 }
 
 } // namespace

@@ -50,6 +50,7 @@ class StreamOutput final : public Output {
     }
 
     void Flush() override { out_.Flush(); }
+    int Error() const override { return out_.error(); }
 
     void Finish() override {
         EndOpenLine();

@@ -32,9 +32,8 @@ std::unique_ptr<TerminalKeys> TerminalKeys::Open(int fd) {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     raw.c_cc[VQUIT] = _POSIX_VDISABLE;
-    raw.c_cc[VSUSP] = _POSIX_VDISABLE;
     if (::tcsetattr(fd, TCSANOW, &raw) != 0) return nullptr;
-    return std::unique_ptr<TerminalKeys>(new TerminalKeys(fd, saved));
+    return std::unique_ptr<TerminalKeys>(new TerminalKeys(fd, saved, raw));
 }
 
 TerminalKeys::~TerminalKeys() {
@@ -129,6 +128,17 @@ void TerminalKeys::Restore() {
     if (restored_) return;
     restored_ = true;
     ::tcsetattr(fd_, TCSAFLUSH, &saved_);
+}
+
+void TerminalKeys::Suspend() {
+    if (!restored_) ::tcsetattr(fd_, TCSADRAIN, &saved_);
+}
+
+void TerminalKeys::Resume() {
+    // Continued in the background, the terminal is the shell's (a change of
+    // its modes would stop the program again); a later continue in the
+    // foreground takes it.
+    if (!restored_ && ::tcgetpgrp(fd_) == ::getpgrp()) ::tcsetattr(fd_, TCSADRAIN, &raw_modes_);
 }
 
 } // namespace qm70::textcon

@@ -1,7 +1,9 @@
 // The keyboard of a terminal on standard input: raw keys (no echo, no line
 // editing), decoded into PC keys. Ctrl+C stays the terminal's interrupt key,
 // so the SIGINT it raises reaches a program that never looks at the keyboard;
-// Ctrl+\ and Ctrl+Z are ordinary characters (28, 26), as on the PC.
+// Ctrl+Z stays the terminal's stop key (the program gives the terminal back
+// before it stops and takes it again when it continues); Ctrl+\ is an ordinary
+// character (28), as on the PC.
 #pragma once
 
 #include <cstddef>
@@ -33,15 +35,22 @@ class TerminalKeys final : public keys::KeySource {
     // Puts the terminal's modes back. Keys typed but never read are dropped, so
     // they do not spill into the shell's command line. Safe in a signal's handler.
     void Restore();
+    // The program stops: the modes it found, for the shell. Resume takes the raw
+    // modes again, if the program is (back) in the terminal's foreground.
+    // Both safe in a signal's handler.
+    void Suspend();
+    void Resume();
 
   private:
-    TerminalKeys(int fd, const termios& saved) : fd_(fd), saved_(saved) {}
+    TerminalKeys(int fd, const termios& saved, const termios& raw)
+        : fd_(fd), saved_(saved), raw_modes_(raw) {}
     bool ReadBytes(int wait_ms);
     void DecodeBytes();
     void Push(int byte);
 
     int fd_;
     termios saved_;
+    termios raw_modes_;
     bool restored_ = false;
     bool gone_ = false;
     // Bytes read, not yet decoded (a sequence may be incomplete).

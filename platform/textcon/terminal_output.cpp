@@ -68,6 +68,7 @@ class TerminalOutput final : public Output {
 
     void Bell() override { out_.Put('\a'); }
     void Flush() override { out_.Flush(); }
+    int Error() const override { return out_.error(); }
 
     void Finish() override {
         if (placed_) {
@@ -88,6 +89,15 @@ class TerminalOutput final : public Output {
         cursor_hidden_ = false;
         placed_ = false;
         cursor_ = Cursor{};
+        out_.Flush();
+    }
+
+    void Suspend() override {
+        if (cursor_hidden_) out_.Put("\x1b[?25h");
+        out_.Flush();
+    }
+    void Resume() override {
+        if (cursor_hidden_) out_.Put("\x1b[?25l");
         out_.Flush();
     }
 

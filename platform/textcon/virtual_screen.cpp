@@ -67,6 +67,7 @@ void VirtualScreen::Finish() {
         out.Put('\n');
     }
     out.Flush();
+    error_ = out.error();
     dump_fd_ = -1; // once
 }
 

@@ -20,6 +20,7 @@ class VirtualScreen final : public Output {
     void Put(char c) override;
     void LineEnd() override;
     void Finish() override;
+    int Error() const override { return error_; }
 
     const Cursor& cursor() const { return cursor_; }
     // Row 1..25 without its trailing blanks.
@@ -30,6 +31,7 @@ class VirtualScreen final : public Output {
     int RowLength(int row) const;
 
     int dump_fd_;
+    int error_ = 0;
     Cursor cursor_;
     char cells_[kRows][kColumns];
 };

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/clock/clock.h"
+#include "platform/core/program.h"
 
 namespace qm70::trace {
 namespace {
@@ -20,7 +21,27 @@ struct HeldRead {
 
 std::mutex g_mutex;
 std::FILE* g_file = nullptr;
+std::string g_path;
+bool g_failed = false;
 HeldRead g_held;
+
+char g_failure[320];
+
+// A trace that cannot be written is a failure of the machine, not a detail:
+// the trace stops (nothing more is written) and the program is told — by
+// the caller, once the lock is released (the program's end writes the trace).
+bool CheckWritten(bool flushed_ok = true) {
+    if (g_failed || (flushed_ok && !std::ferror(g_file))) return false;
+    int error = errno ? errno : EIO;
+    g_failed = true;
+    std::snprintf(g_failure, sizeof g_failure, "QM70_TRACE: %s: %s", g_path.c_str(),
+                  std::strerror(error));
+    return true;
+}
+
+void Tell(bool failed) {
+    if (failed) core::Fail(g_failure);
+}
 
 void Stamp(SimNs t) {
     if (t < 0) t = 0;
@@ -54,6 +75,8 @@ bool Open(const char* path, std::string* error) {
     }
     if (g_file) std::fclose(g_file);
     g_file = f;
+    g_path = path;
+    g_failed = false;
     return true;
 }
 
@@ -64,37 +87,54 @@ bool Enabled() {
 void Port(bool out, int width, std::uint16_t port, std::uint16_t value) {
     if (!g_file) return;
     SimNs now = MachineClock().Now();
-    std::lock_guard lock(g_mutex);
-    if (!out && g_held.count && g_held.width == width && g_held.port == port &&
-        g_held.value == value) {
-        ++g_held.count;
-        return;
+    bool failed = false;
+    {
+        std::lock_guard lock(g_mutex);
+        if (g_failed) return;
+        if (!out && g_held.count && g_held.width == width && g_held.port == port &&
+            g_held.value == value) {
+            ++g_held.count;
+            return;
+        }
+        WriteHeld();
+        if (out) {
+            Stamp(now);
+            PrintAccess(true, width, port, value);
+            std::fputc('\n', g_file);
+        } else {
+            g_held = {now, width, port, value, 1};
+        }
+        failed = CheckWritten();
     }
-    WriteHeld();
-    if (!out) {
-        g_held = {now, width, port, value, 1};
-        return;
-    }
-    Stamp(now);
-    PrintAccess(true, width, port, value);
-    std::fputc('\n', g_file);
+    Tell(failed);
 }
 
 void Event(const char* text) {
     if (!g_file) return;
     SimNs now = MachineClock().Now();
-    std::lock_guard lock(g_mutex);
-    WriteHeld();
-    Stamp(now);
-    std::fputs(text, g_file);
-    std::fputc('\n', g_file);
+    bool failed = false;
+    {
+        std::lock_guard lock(g_mutex);
+        if (g_failed) return;
+        WriteHeld();
+        Stamp(now);
+        std::fputs(text, g_file);
+        std::fputc('\n', g_file);
+        failed = CheckWritten();
+    }
+    Tell(failed);
 }
 
 void Flush() {
     if (!g_file) return;
-    std::lock_guard lock(g_mutex);
-    WriteHeld();
-    std::fflush(g_file);
+    bool failed = false;
+    {
+        std::lock_guard lock(g_mutex);
+        if (g_failed) return;
+        WriteHeld();
+        failed = CheckWritten(std::fflush(g_file) == 0);
+    }
+    Tell(failed);
 }
 
 } // namespace qm70::trace

@@ -142,6 +142,91 @@ TEST(BlockWait, AFifoTooSmallForABlockIsNamed) {
     }
 }
 
+// A write that fails ends the program as an error does: one line on stderr,
+// exit code 2, and in fifomode and intmode the board stopped by FatalError.
+TEST(OutputErrors, AFailedWriteEndsTheProgram) {
+    struct Case {
+        const char* name;
+        std::string path;
+        std::vector<std::string> args;
+        bool stdout_full, trace_full;
+        std::string error;
+        bool stops_board;
+    } cases[] = {
+        {"fifomode",
+         FIFOMODE_PATH,
+         {"20000"},
+         true,
+         false,
+         "fifomode: standard output: No space left on device",
+         true},
+        {"intmode",
+         INTMODE_PATH,
+         {"20000"},
+         true,
+         false,
+         "intmode: standard output: No space left on device",
+         true},
+        {"pollmode",
+         POLLMODE_PATH,
+         {},
+         true,
+         false,
+         "pollmode: standard output: No space left on device",
+         false},
+        {"fifomode, its fatal message",
+         FIFOMODE_PATH,
+         {"abc"},
+         true,
+         false,
+         "fifomode: standard output: No space left on device",
+         false},
+        {"fifomode, the trace",
+         FIFOMODE_PATH,
+         {"20000"},
+         false,
+         true,
+         "fifomode: QM70_TRACE: /dev/full: No space left on device",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramOptions o;
+        o.console_screen = false;
+        o.env["QM70_CONSOLE"] = "stream";
+        o.env["QM70_SIM"] = "clock=stepped";
+        o.env["QM70_KEYS"] = "wait:3 char:x";
+        if (c.trace_full) {
+            o.with_trace = false;
+            o.env["QM70_TRACE"] = "/dev/full";
+        }
+        std::string path = c.path;
+        if (c.stdout_full) {
+            o.args = {"-c", "exec \"$0\" \"$@\" >/dev/full", c.path};
+            path = "/bin/sh";
+        }
+        o.args.insert(o.args.end(), c.args.begin(), c.args.end());
+        ProgramRun run = RunProgram(path, o);
+        EXPECT_EQ(run.exit_code, 2) << run.out << run.err;
+        EXPECT_EQ(run.err, c.error + "\n");
+        if (c.trace_full) {
+            EXPECT_NE(run.out.find(c.error.substr(c.error.find(' ') + 1)), std::string::npos)
+                << "FatalError says it on the screen: " << run.out;
+            continue;
+        }
+        auto events = Events(run.trace);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back(), "exit 2");
+        std::size_t bell = Find(events, "bell");
+        if (c.stops_board) {
+            ASSERT_LT(bell, events.size());
+            auto writes = Writes(events, 0, bell);
+            ASSERT_GE(writes.size(), 2u);
+            EXPECT_EQ(writes.back(), "out16 0x0222 0x8412") << "StopBoard last before the bell";
+        }
+    }
+}
+
 // Blocks that arrive faster than they are taken: the machine runs 200 times
 // faster than real time, so every pass after the first comes too late.
 TEST(Fifomode, OverrunEndsThroughFatalErrorWithTheBoardStoppedFirst) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <map>
 
 #include "run_program.h"
@@ -187,8 +188,11 @@ TEST(Intmode, NoInterruptEndsWithOneLine) {
     EXPECT_EQ(run.Row(2), "No block from the QM70 within 13800 ms: no interrupt came from it");
 }
 
+// Every signal that would end the program ends it in order: the vector and
+// the mask back, the trace whole up to its exit line, 128 + the signal's number.
 TEST(Intmode, TerminationSignalRestoresToo) {
-    for (int sig : {SIGTERM, SIGHUP}) {
+    for (int sig : {SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGRTMIN + 1}) {
+        SCOPED_TRACE(strsignal(sig));
         ProgramOptions o;
         o.args = {"5000", "5"};
         o.console_screen = false; // stream: lines appear as written
@@ -202,6 +206,8 @@ TEST(Intmode, TerminationSignalRestoresToo) {
         std::size_t set = Find(events, "setvect 0x0d");
         EXPECT_LT(Find(events, "setvect 0x0d", set + 1), events.size());
         EXPECT_EQ(LastMask(events, "0x21", -1), 0xb8);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back(), "exit " + std::to_string(128 + sig));
     }
 }
 

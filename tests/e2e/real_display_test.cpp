@@ -1,6 +1,9 @@
 // The default backends as a person meets them: pollmode in a real terminal
 // (tmux), the scope in a real window (Xvfb).
+#include <algorithm>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <vector>
 
 #include <filesystem>
 #include <fstream>
@@ -36,6 +39,28 @@ TEST(RealTerminal, PollmodeShowsItsLinesAndAKeyEndsIt) {
     EXPECT_NE(term.Screen().find("Channel 15 Data -13107"), std::string::npos) << term.Screen();
     EXPECT_TRUE(term.TerminalIsSane()) << term.SttyAfterExit();
     EXPECT_TRUE(term.CursorVisible());
+}
+
+// The reader of a pipe goes away (head has its line): SIGPIPE ends intmode
+// in order, so the terminal its keyboard set raw is given back.
+TEST(RealTerminal, IntmodeIntoAPipeThatClosesGivesTheTerminalBack) {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    char dir[] = "/tmp/qm70-pipe-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(dir));
+    std::string trace = std::string(dir) + "/trace";
+    TmuxSession term(std::string(INTMODE_PATH) + " 20000 10 | head -n 1",
+                     {{"QM70_SIM", "speed=10"}, {"QM70_TRACE", trace}});
+    ASSERT_TRUE(term.started());
+    EXPECT_EQ(term.WaitForExit(), 0) << term.Screen();
+    EXPECT_TRUE(term.TerminalIsSane()) << term.SttyAfterExit();
+    std::ifstream in(trace);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line.substr(line.find(' ') + 1));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "exit " + std::to_string(128 + SIGPIPE));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "setvect 0x72"), 2) << "put back";
+    fs::remove_all(dir);
 }
 
 std::string ReadAll(const fs::path& path) {

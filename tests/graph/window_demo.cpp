@@ -2,14 +2,38 @@
 // of the screen with blue, green, red and yellow, says "ready", and then
 // reports every key it reads ("key 65", or "key 0 72" for an extended key)
 // until Alt+X, when it closes graphics, says "closed" and ends with 0.
+// Whatever ends it, its last line on stderr says whether the end ran inside a
+// signal's handler (the signal that the handler serves is blocked there).
+#include <csignal>
 #include <cstdint>
+#include <unistd.h>
+
+#include "platform/core/program.h"
 
 #include "platform/graph/graph.h"
 #include "platform/runtime/runtime.h"
 #include "platform/textcon/textcon.h"
 
+namespace {
+
+void SayWhereTheEndRan() {
+    sigset_t blocked;
+    pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+    bool in_handler = sigismember(&blocked, SIGTERM) || sigismember(&blocked, SIGURG);
+    const char* line =
+        in_handler ? "ended inside a signal's handler\n" : "ended on the main flow\n";
+    std::size_t length = 0;
+    while (line[length])
+        ++length;
+    if (::write(STDERR_FILENO, line, length) < 0) {
+    }
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     StartProgram("graphdemo", "Usage: graphdemo\n", argc, argv);
+    qm70::core::AtHalt(SayWhereTheEndRan);
     std::int16_t driver = DETECT, mode = 0;
     InitGraph(driver, mode, "");
     if (GraphResult() != grOk) {

@@ -1,6 +1,7 @@
 // The graphics program in a real window on a private X server: keys typed
 // into the window arrive as PC codes, the window shows the picture, and its
 // close button ends the program as Alt+X does.
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -98,6 +99,15 @@ TEST_F(WindowTest, CtrlBreakEndsTheProgramAsTheConsoleDoes) {
     EXPECT_EQ(output_.substr(0, 6), "ready\n") << output_;
     EXPECT_NE(output_.find("^C"), std::string::npos) << output_;
     EXPECT_EQ(output_.find("closed"), std::string::npos) << output_;
+}
+
+// Closing a window is no work for a signal's handler: the end that SIGTERM
+// brings runs on the main flow, once the program's key wait is cut short.
+TEST_F(WindowTest, TerminateSignalEndsOnTheMainFlow) {
+    if (!Drive("--wait-for ready --signal TERM"))
+        GTEST_SKIP() << "no Xvfb, xdotool or ImageMagick here";
+    EXPECT_EQ(exit_code_, 128 + SIGTERM) << output_ << errors_;
+    EXPECT_NE(errors_.find("ended on the main flow"), std::string::npos) << errors_;
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #                     it printed anything
 #   --close HELPER    close the window as its close button would, with the
 #                     x_close_window program that tests/support builds
+#   --signal NAME     send the program a signal (kill -NAME)
 #   --sleep SECONDS   pause (prefer --wait-for)
 # Then it waits for the program to end and exits with the program's exit code.
 #
@@ -38,7 +39,7 @@ while [ $# -gt 0 ]; do
     --stdout) stdout_file=$2; shift 2 ;;
     --stderr) stderr_file=$2; shift 2 ;;
     --timeout) timeout=$2; shift 2 ;;
-    --window|--keys|--wait-for|--wait-trace|--shot|--close|--sleep) steps+=("$1" "$2"); shift 2 ;;
+    --window|--keys|--wait-for|--wait-trace|--shot|--close|--signal|--sleep) steps+=("$1" "$2"); shift 2 ;;
     --) shift; break ;;
     *) echo "xvfb_drive.sh: unknown option '$1'" >&2; exit 2 ;;
   esac
@@ -140,6 +141,7 @@ while [ $i -lt ${#steps[@]} ]; do
       [ -n "$window" ] || fail "--close needs a --window step before it"
       "$arg" "$window" || fail "cannot close the window with $arg"
       ;;
+    --signal) kill -"$arg" "$program_pid" || fail "cannot send SIG$arg to the program" ;;
     --sleep) sleep "$arg" ;;
   esac
 done

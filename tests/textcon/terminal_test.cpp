@@ -1,6 +1,9 @@
 // The terminal console in a real terminal, as a person uses it.
+#include <chrono>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 
 #include "tmux_session.h"
 
@@ -38,6 +41,40 @@ TEST(Terminal, CtrlCIsCtrlBreakEvenInATightLoop) {
     std::string screen = term.Screen();
     EXPECT_EQ(screen.substr(0, screen.find_last_not_of('\n') + 1), "spinning\n^C") << screen;
     EXPECT_EQ(term.CursorRow(), 3);
+}
+
+// Polls until `done` holds; false after `seconds`.
+template <typename Done> bool Eventually(Done done, int seconds = 30) {
+    for (int i = 0; i < seconds * 20; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// Ctrl+Z: the terminal goes back to the shell's modes and shows its cursor
+// while the program is stopped; when it continues (fg), the program takes the
+// terminal again and a key still ends it. The pane's shell has no job
+// control, so the test continues the program as fg would.
+TEST(Terminal, StopGivesTheTerminalBackAndContinueTakesItAgain) {
+    if (!test::TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    test::TmuxSession term("trap : TSTP; " + std::string(TEXTCON_PROBE) + " lines");
+    ASSERT_TRUE(term.started());
+    ASSERT_TRUE(term.WaitForText("line 3")) << term.Screen();
+    EXPECT_FALSE(test::TmuxSession::Sane(term.SttyNow()));
+
+    term.SendKeys("C-z");
+    ASSERT_TRUE(term.WaitForCommandStopped()) << term.Screen();
+    EXPECT_TRUE(test::TmuxSession::Sane(term.SttyNow())) << term.SttyNow();
+    EXPECT_TRUE(term.CursorVisible());
+
+    term.SignalCommand(SIGCONT);
+    EXPECT_TRUE(Eventually([&] { return !test::TmuxSession::Sane(term.SttyNow()); }))
+        << term.SttyNow();
+    EXPECT_FALSE(term.CursorVisible());
+    term.SendKeys("x");
+    EXPECT_EQ(term.WaitForExit(), 1) << term.Screen();
+    EXPECT_TRUE(term.TerminalIsSane()) << term.SttyAfterExit();
 }
 
 } // namespace

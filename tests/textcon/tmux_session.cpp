@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -122,14 +123,48 @@ std::string TmuxSession::SttyAfterExit() {
     return ReadFile(dir_ + "/stty");
 }
 
-bool TmuxSession::TerminalIsSane() {
-    std::istringstream words(SttyAfterExit());
+bool TmuxSession::Sane(const std::string& stty) {
+    std::istringstream words(stty);
     bool echo = false, icanon = false;
     for (std::string word; words >> word;) {
         if (word == "echo") echo = true;
         if (word == "icanon") icanon = true;
     }
     return echo && icanon;
+}
+
+bool TmuxSession::TerminalIsSane() {
+    return Sane(SttyAfterExit());
+}
+
+int TmuxSession::CommandPid() {
+    std::string shell = Tmux("display-message -p -t main '#{pane_pid}'");
+    shell.erase(shell.find_last_not_of(" \n") + 1);
+    std::istringstream children(ReadFile("/proc/" + shell + "/task/" + shell + "/children"));
+    int pid = 0;
+    children >> pid;
+    return pid;
+}
+
+bool TmuxSession::WaitForCommandStopped(int seconds) {
+    return PollFor(seconds, [&] {
+        int pid = CommandPid();
+        if (pid == 0) return false;
+        // The state follows the command's name, which is in parentheses.
+        std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+        std::size_t close = stat.rfind(')');
+        return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
+    });
+}
+
+void TmuxSession::SignalCommand(int signal) {
+    if (int pid = CommandPid()) ::kill(pid, signal);
+}
+
+std::string TmuxSession::SttyNow() {
+    std::string tty = Tmux("display-message -p -t main '#{pane_tty}'");
+    tty.erase(tty.find_last_not_of(" \n") + 1);
+    return Run("stty -a < " + Quote(tty) + " 2>&1");
 }
 
 int TmuxSession::CursorRow() {

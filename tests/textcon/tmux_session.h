@@ -45,6 +45,18 @@ class TmuxSession {
     int CursorRow(); // 1-based
     bool CursorVisible();
 
+    // The command's process (the pane's shell runs it as its child); 0 when
+    // there is none.
+    int CommandPid();
+    // Polls until the command's process is stopped (job control); false
+    // after `seconds` or when it ended.
+    bool WaitForCommandStopped(int seconds = 30);
+    void SignalCommand(int signal);
+    // `stty -a` of the pane's terminal now, while the command runs or is stopped.
+    std::string SttyNow();
+    // Echo and line editing on, in `stty -a` output.
+    static bool Sane(const std::string& stty);
+
   private:
     std::string Tmux(const std::string& arguments);
 
