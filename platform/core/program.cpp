@@ -30,7 +30,7 @@ std::atomic<bool> g_failed{false};
 std::atomic<bool> g_failure_kept{false};
 std::atomic<bool> g_failure_reported{false};
 
-// Halt's last word on a failure that nobody told the user about.
+// Halt's last word: what failed, if anything did.
 int ReportFailureAtHalt(int code) {
     if (!g_failure_kept.load() || g_failure_reported.exchange(true)) return code;
     char line[320];
@@ -72,10 +72,6 @@ void Fail(const char* message) {
 
 const char* Failure() {
     return g_failure_kept.load() ? g_failure : nullptr;
-}
-
-void FailureReported() {
-    g_failure_reported.store(true);
 }
 
 void SetHaltNotice(void (*notice)(int code)) {

@@ -32,11 +32,10 @@ bool Ending();
 // is kept and kFailure is posted, so that the program ends on the main flow
 // through its error step (runtime). Async-signal-safe; any thread.
 void Fail(const char* message);
-// The failure kept, or nullptr. Reported marks it as told to the user: a
-// failure that nobody reported before Halt ends is reported by Halt, and a
-// normal exit code (0 or 1) becomes 2.
+// The failure kept, or nullptr. Halt says it on stderr once every restore
+// step has run (the terminal is back), and a normal exit code (0 or 1)
+// becomes 2.
 const char* Failure();
-void FailureReported();
 
 // A platform piece that must put something back when the program ends
 // (terminal modes, a window, a virtual screen dump). Run by Halt, newest first.

@@ -62,16 +62,12 @@ void CatchTerminatingSignals() {
 
 void (*g_error_proc)(const char* message) = nullptr;
 
-// A platform piece could not carry on (a write that failed): one line on
-// stderr, then the program's own error step, or the clean-up step and exit 2.
+// A platform piece could not carry on (a write that failed): the program's
+// own error step, or the clean-up step and exit 2. Halt says what failed on
+// stderr, once the terminal is back.
 void TakeFailure() {
     const char* message = core::Failure();
     if (!message || core::Ending()) return;
-    char line[320];
-    int n = std::snprintf(line, sizeof line, "%s: %s\n", core::ProgramName(), message);
-    if (n > 0 && ::write(STDERR_FILENO, line, std::size_t(std::min(n, int(sizeof line) - 1))) < 0) {
-    }
-    core::FailureReported();
     if (g_error_proc) g_error_proc(message);
     RunExitProc();
     Halt(2);

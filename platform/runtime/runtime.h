@@ -31,9 +31,9 @@ void RunExitProc();
 
 // The program's way to end on an error (fifomode, intmode: FatalError, which
 // stops the board). The platform calls it when it cannot carry on for the
-// program — a write to the screen or the trace that failed — after it has said
-// so on stderr; it must not return. Without one the platform runs the
-// clean-up step and ends with exit code 2.
+// program — a write to the screen or the trace that failed; it must not
+// return. Without one the platform runs the clean-up step and ends with exit
+// code 2. Either way the failure is said on stderr at the very end.
 void SetErrorProc(void (*proc)(const char* message));
 
 // Simulated microseconds since the program started (the machine's clock).

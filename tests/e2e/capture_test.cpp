@@ -420,6 +420,7 @@ TEST_F(CaptureRun, AFullDiskEndsTheProgramAndLeavesAValidFile) {
         o.env["QM70_SIM"] = "clock=stepped";
         o.env["QM70_KEYS"] = "wait:100000 char:x";
         o.env["QM70_CAPTURE"] = File(name);
+        o.with_trace = false; // the limit would stop the trace too, which is no capture's fault
         ProgramRun run = RunProgram("/bin/sh", o);
         EXPECT_EQ(run.exit_code, 2) << run.out;
         EXPECT_EQ(run.err, "fifomode: QM70_CAPTURE: " + File(name) + ": File too large\n");
