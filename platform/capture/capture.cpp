@@ -84,6 +84,7 @@ bool Capture::NextWav(std::string* why) {
     wav_name_ = wav_number_ == 1 ? path_ : stem_ + "-" + std::to_string(wav_number_) + ".wav";
     if (wav_out_) wav_out_->Close();
     wav_out_ = std::make_unique<formats::WavWriter>();
+    wav_out_->SetLimit(wav_limit_);
     if (!wav_out_->Open(wav_name_.c_str(), why)) return false;
     wav_has_shape_ = false;
     wav_cut_ = false;
@@ -127,10 +128,14 @@ void Capture::CsvWord(const protocol::Sample& s, Ns t) {
 void Capture::WavWord(const protocol::Sample& s) {
     if (failed()) return;
     const protocol::Decoder::Acquisition& a = decoder_.acquisition();
-    if (s.acquisition != wav_acquisition_) {
-        // A new acquisition goes on in the same file only with the same shape.
-        bool same = wav_has_shape_ && a.shape == wav_shape_ && !wav_cut_ &&
-                    !wav_out_->WouldOverflow(a.length ? a.length : 1);
+    // A file at its size limit goes on in the next one, at a frame boundary.
+    bool full = wav_out_->at_frame_start() && wav_out_->WouldOverflow(1);
+    if (s.acquisition != wav_acquisition_ || full) {
+        // A new acquisition goes on in the same file only with the same shape
+        // and room for a whole record.
+        std::uint64_t frames = a.length / (a.shape.entries ? a.shape.entries : 1);
+        bool same = wav_has_shape_ && a.shape == wav_shape_ && !wav_cut_ && !full &&
+                    !wav_out_->WouldOverflow(frames);
         if (!same && wav_has_shape_) {
             if (!wav_out_->Finish(wav_comment_)) return Fail(wav_name_, wav_out_->sink().error());
             std::string why;

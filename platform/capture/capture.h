@@ -61,6 +61,9 @@ class Capture {
     void OnFailure(void (*handler)(const char* message)) { on_failure_ = handler; }
 
     const protocol::Decoder& decoder() const { return decoder_; }
+    // The largest WAV file (default: what a WAV header can count, 4 GiB);
+    // before Open.
+    void SetWavLimit(std::uint64_t bytes) { wav_limit_ = bytes; }
 
   private:
     void Word(Ns t);
@@ -85,6 +88,7 @@ class Capture {
     bool wav_has_shape_ = false;
     bool wav_cut_ = false; // a gap: the next paced word starts a new file
     std::string wav_comment_;
+    std::uint64_t wav_limit_ = formats::WavWriter::kMaxBytes;
 
     bool in_burst_ = false;
     bool burst_paced_ = false;

@@ -20,8 +20,6 @@ void PutTag(unsigned char*& p, const char* tag) {
     p += 4;
 }
 
-constexpr std::uint64_t kMaxRiff = 0xFFFFFFFFull;
-
 } // namespace
 
 std::size_t WavHeader(unsigned channels, std::uint32_t rate, std::uint64_t frames,
@@ -82,7 +80,7 @@ void WavWriter::PutFrame() {
 }
 
 bool WavWriter::WouldOverflow(std::uint64_t frames) const {
-    return header_bytes_ + (frames_ + frames) * 4 * channels_ + 64 > kMaxRiff;
+    return header_bytes_ + (frames_ + frames) * 4 * channels_ + 1024 > limit_;
 }
 
 bool WavWriter::Flush() {

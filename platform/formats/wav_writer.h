@@ -24,6 +24,7 @@ std::size_t WavHeader(unsigned channels, std::uint32_t rate, std::uint64_t frame
 class WavWriter {
   public:
     static constexpr unsigned kMaxChannels = 256;
+    static constexpr std::uint64_t kMaxBytes = 0xFFFFFFFFull; // what the RIFF size can count
 
     bool Open(const char* path, std::string* error) { return sink_.Open(path, error); }
     // Starts the file over with this layout; only while no frame is written.
@@ -42,8 +43,11 @@ class WavWriter {
 
     unsigned channels() const { return channels_; }
     std::uint64_t frames() const { return frames_; }
-    // Whether another `frames` frames would take the file past 4 GiB.
+    // Whether another `frames` frames would take the file past its limit
+    // (4 GiB unless set lower), room for the closing comment kept.
     bool WouldOverflow(std::uint64_t frames) const;
+    void SetLimit(std::uint64_t bytes) { limit_ = bytes < kMaxBytes ? bytes : kMaxBytes; }
+    bool at_frame_start() const { return filled_ == 0; }
     const FileSink& sink() const { return sink_; }
 
   private:
@@ -58,6 +62,7 @@ class WavWriter {
     float frame_[kMaxChannels] = {};
     unsigned filled_ = 0;
     bool finished_ = false;
+    std::uint64_t limit_ = kMaxBytes;
 };
 
 } // namespace qm70::formats

@@ -60,6 +60,7 @@ class CaptureOnModel : public ::testing::Test {
         std::string error;
         machine = sim::CreateMachine(("clock=stepped noise=0 " + sim).c_str(), &error);
         ASSERT_TRUE(machine) << error;
+        if (wav_limit) capture.SetWavLimit(wav_limit);
         ASSERT_TRUE(capture.Open((dir / file).string(), "test", paced, &error)) << error;
         tap = std::make_unique<CaptureTap>(*machine, capture, machine->clock());
         SetMachineClock(&machine->clock());
@@ -73,6 +74,7 @@ class CaptureOnModel : public ::testing::Test {
     }
     void Wait(SimNs ns) { machine->clock().WaitUntil(machine->clock().Now() + ns); }
 
+    std::uint64_t wav_limit = 0; // 0: the default
     std::filesystem::path dir;
     std::unique_ptr<sim::Machine> machine;
     Capture capture;

@@ -200,6 +200,39 @@ TEST_F(CaptureOnModel, AFreeRunIsOneWavChannelPerEntry) {
         EXPECT_NEAR(f.data.Sample(299, ch), -2.0 + 0.25 * ch, 1e-4) << ch;
 }
 
+// A free run longer than a WAV file may be goes on in the next file, whole
+// frames in each, channels in their places.
+TEST_F(CaptureOnModel, AFullWavFileGoesOnInTheNext) {
+    wav_limit = 16384;
+    Start("inputs=differential range=1" + DcLevels(-1.0), "big.wav");
+    SetSingleChannel(0, Normal);
+    ReadRange();
+    SetFifoThresholds(1600, 1599);
+    SetScanList(0, 7, Normal);
+    SetConversionRate(200000);
+    StartPaced();
+    for (int block = 0; block < 6; ++block) {
+        while (!FifoThresholdReached()) {
+        }
+        for (int i = 0; i < 1600; ++i)
+            (void)PortIn16(FifoPort);
+    }
+    capture.Finish();
+    std::uint64_t frames = 0;
+    for (const char* name : {"big.wav", "big-2.wav", "big-3.wav"}) {
+        SCOPED_TRACE(name);
+        WavFile f = ReadWav(dir / name);
+        EXPECT_LE(f.bytes.size(), 16384u);
+        EXPECT_EQ(f.data.channels, 8u);
+        EXPECT_EQ(f.data.rate, 25000u);
+        for (unsigned ch = 0; ch < 8; ++ch)
+            EXPECT_NEAR(f.data.Sample(0, ch), -1.0 + 0.25 * ch, 1e-4) << ch;
+        frames += f.data.frames;
+    }
+    EXPECT_EQ(frames, 1200u);
+    EXPECT_FALSE(std::filesystem::exists(dir / "big-4.wav"));
+}
+
 // An overrun the board reports: the CSV says after which conversion samples
 // may be missing (the last block read since the last clean report is
 // suspect), the WAV file ends with a comment that says the same in frames.
