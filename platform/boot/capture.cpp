@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/bus/backend.h"
@@ -25,25 +24,21 @@ std::vector<std::unique_ptr<capture::CaptureTap>>& Taps() {
     return *taps;
 }
 
-// A write that fails mid-run ends the program as a forced end does: the
-// program's clean-up step, everything restored, exit code 2; the message comes
-// once the terminal is back (FinishCapture).
-void CaptureFailed(const char*) {
-    core::RunExitProc();
-    core::Halt(2);
+// A write that fails mid-run ends the program through its error step (the
+// block programs' FatalError stops the board), taken on the main flow at the
+// next instruction boundary; Halt says the failure on stderr once the
+// terminal is back.
+void CaptureFailed(const char* message) {
+    core::Fail(message);
 }
 
-// On every way out: the last data out, the WAV headers right, and the failure,
-// if one ended the program, said on stderr.
+// On every way out: the last data out and the WAV headers right.
 void FinishCapture() {
     if (!g_capture) return;
     g_capture->OnFailure(nullptr);
     g_capture->Finish();
-    if (g_capture->failed()) {
-        std::string line = std::string(core::ProgramName()) + ": " + g_capture->failure() + "\n";
-        if (::write(STDERR_FILENO, line.data(), line.size()) < 0) {
-        }
-    }
+    // A failure found only now (the last flush) is said too.
+    if (g_capture->failed()) core::Fail(g_capture->failure().c_str());
 }
 
 } // namespace
