@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -69,10 +68,15 @@ std::set<std::string> DocumentedValues(const std::vector<std::string>& spans,
 // is rising), without a leading "or "; "a number..." names no value.
 std::vector<std::string> Alternatives(std::string list) {
     std::vector<std::string> out;
-    list = std::regex_replace(list, std::regex(",? or "), ", ");
+    for (const char* joint : {", or ", " or "})
+        for (std::size_t at; (at = list.find(joint)) != std::string::npos;)
+            list.replace(at, std::string(joint).size(), ", ");
     std::istringstream in(list);
     for (std::string item; std::getline(in, item, ',');) {
-        item = std::regex_replace(item, std::regex("^ +| +$"), "");
+        std::size_t first = item.find_first_not_of(' ');
+        item = first == std::string::npos
+                   ? ""
+                   : item.substr(first, item.find_last_not_of(' ') - first + 1);
         if (item.empty() || item.rfind("a number", 0) == 0 || item.rfind("not ", 0) == 0) continue;
         out.push_back(item.substr(0, item.find_first_of(":[ ")));
     }
@@ -92,11 +96,16 @@ std::string Refusal(const char* program, const std::string& variable, const std:
     return colon == std::string::npos ? line : line.substr(colon + 2);
 }
 
+// What the "(...)" that ends a refusal holds; "" when it ends otherwise.
+std::string LastParenthesis(const std::string& refusal) {
+    std::size_t open = refusal.rfind('(');
+    if (refusal.empty() || refusal.back() != ')' || open == std::string::npos) return "";
+    return refusal.substr(open + 1, refusal.size() - open - 2);
+}
+
 // What the last "(...)" of a refusal lists.
 std::vector<std::string> Listed(const std::string& refusal) {
-    std::smatch m;
-    if (!std::regex_search(refusal, m, std::regex("\\(([^()]*)\\)$"))) return {};
-    return Alternatives(m[1]);
+    return Alternatives(LastParenthesis(refusal));
 }
 
 TEST(SettingsDocumented, EveryVariableWithEveryValueItTakes) {
@@ -125,14 +134,14 @@ TEST(SettingsDocumented, EveryVariableWithEveryValueItTakes) {
             EXPECT_TRUE(documented.count(value)) << v.name << "=" << value << " undocumented";
     }
     // A capture is a file whose ending says its format.
-    std::smatch m;
     std::string why = Refusal(POLLMODE_PATH, "QM70_CAPTURE", "/nonexistent/capture.nonesuch");
-    ASSERT_TRUE(std::regex_search(why, m, std::regex("must end in (.*)$"))) << why;
+    const std::string must = "must end in ";
+    ASSERT_NE(why.rfind(must), std::string::npos) << why;
     std::string row;
     for (const std::string& line : SplitLines(table))
         if (line.rfind("| `QM70_CAPTURE`", 0) == 0) row = line;
     std::vector<std::string> spans = CodeSpans(row + "\n" + Section(page, "QM70_CAPTURE"));
-    std::vector<std::string> endings = Alternatives(m[1]);
+    std::vector<std::string> endings = Alternatives(why.substr(why.rfind(must) + must.size()));
     EXPECT_FALSE(endings.empty()) << why;
     for (const std::string& ending : endings) {
         bool found = false;
@@ -149,10 +158,10 @@ TEST(SettingsDocumented, EveryVariableWithEveryValueItTakes) {
 
 TEST(SettingsDocumented, EverySimulatedBoardKeyWithEveryValueWord) {
     const std::string section = Section(ReadPage("qm70.7"), "QM70_SIM");
-    std::smatch m;
     std::string unknown = Refusal(POLLMODE_PATH, "QM70_SIM", "nonesuch=1");
-    ASSERT_TRUE(std::regex_search(unknown, m, std::regex("\\(keys: ([^)]*)\\)$"))) << unknown;
-    std::istringstream keys(m[1].str());
+    const std::string listed = LastParenthesis(unknown);
+    ASSERT_EQ(listed.rfind("keys: ", 0), 0u) << unknown;
+    std::istringstream keys(listed.substr(6));
     int checked = 0;
     for (std::string key; keys >> key; ++checked) {
         // The channels are one key, chN, in the page.
