@@ -436,6 +436,55 @@ TEST_F(CaptureRun, AFullDiskEndsTheProgramAndLeavesAValidFile) {
     }
 }
 
+// ---- the decoder on a trace ------------------------------------------------
+
+std::string Output(const std::string& command) {
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    char buf[512];
+    while (p && std::fgets(buf, sizeof buf, p))
+        out += buf;
+    if (p) ::pclose(p);
+    return out;
+}
+
+// What measure.sh reads from traces: the scope's records (length, sample
+// period, the burst after the start) and intmode's interrupts against the
+// blocks they announce (on the stepped clock, at the landing of the block's
+// last word).
+TEST_F(CaptureRun, TheTraceToolReadsRecordsAndInterrupts) {
+    ProgramRun scope = RunStepped(SCOPE_PATH, "", {}, "ins down down right ins alt-x");
+    ASSERT_EQ(scope.exit_code, 0) << scope.err;
+    std::ofstream(File("scope.trace")) << scope.trace;
+    std::istringstream records(
+        Output(std::string(QM70_TRACE_TOOL) + " records " + File("scope.trace")));
+    double period[2] = {12500, 25000};
+    for (int i = 0; i < 2; ++i) {
+        double start = 0, first = 0, last = 0, ns = 0;
+        long n = 0;
+        ASSERT_TRUE(records >> start >> n >> ns >> first >> last) << i;
+        EXPECT_EQ(n, 400);
+        EXPECT_EQ(ns, period[i]);
+        EXPECT_GT(first - start, (n - 1) * ns / 1000); // read once the record is complete
+        EXPECT_NEAR(last - first, n - 1, 1.0);         // one read a microsecond
+    }
+    std::string rest;
+    EXPECT_FALSE(records >> rest);
+
+    ProgramRun intmode = RunStepped(INTMODE_PATH, "inputs=differential", {"5000"}, "wait:2 char:x");
+    ASSERT_EQ(intmode.exit_code, 1) << intmode.err;
+    std::ofstream(File("intmode.trace")) << intmode.trace;
+    std::istringstream irqs(
+        Output(std::string(QM70_TRACE_TOOL) + " interrupts " + File("intmode.trace")));
+    for (long block = 1; block <= 2; ++block) {
+        double at = 0, due = 0;
+        long k = 0;
+        ASSERT_TRUE(irqs >> at >> k >> due) << block;
+        EXPECT_EQ(k, block);
+        EXPECT_NEAR(at, due, 10.0);
+    }
+}
+
 // ---- refusals ---------------------------------------------------------------
 
 struct Refusal {
