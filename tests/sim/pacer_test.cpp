@@ -101,15 +101,24 @@ TEST(Threshold, SetAtTheFirstLevelClearedAtTheSecond) {
     EXPECT_FALSE(flag()) << "a new clear level applies at once";
 }
 
-TEST(Threshold, StaysSetWhileTheFifoOverflows) {
-    Board b("fifo=16");
-    b.ScanList(0, 0, kNormal);
-    b.Thresholds(16, 15);
-    b.Divider(88);
-    b.WriteReg(0x424, 0x21);
-    b.Step(1 * kMs);
-    EXPECT_EQ(b.Status(), 0x6000);
-    EXPECT_EQ(b.Count(), 16u);
+// A full FIFO that overflows: the flag is set when the set level lies within
+// the FIFO; a FIFO smaller than the set level can never hold such a block,
+// and losing words does not make it pretend it does.
+TEST(Threshold, WhileTheFifoOverflows) {
+    struct {
+        std::uint16_t set, clear, status;
+    } cases[] = {{16, 15, 0x6000}, {20, 19, 0x4000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        Board b("fifo=16");
+        b.ScanList(0, 0, kNormal);
+        b.Thresholds(c.set, c.clear);
+        b.Divider(88);
+        b.WriteReg(0x424, 0x21);
+        b.Step(1 * kMs);
+        EXPECT_EQ(b.Status(), c.status) << b.m->Dump();
+        EXPECT_EQ(b.Count(), 16u);
+    }
 }
 
 // The words behind a loss are not the scans they seem to be: the flag stays
@@ -148,18 +157,6 @@ TEST(Threshold, AnOverflowHoldsTheFlagUntilAFlushWithThePacerStopped) {
     overflow();
     b.ResetBoard();
     EXPECT_FALSE(flag()) << b.m->Dump();
-}
-
-// Such a FIFO can never hold a block of the set level's size: losing words
-// does not make it pretend it does.
-TEST(Threshold, AFifoSmallerThanTheSetLevelNeverSetsIt) {
-    Board b("fifo=16");
-    b.ScanList(0, 0, kNormal);
-    b.Thresholds(20, 19);
-    b.Divider(88);
-    b.WriteReg(0x424, 0x21);
-    b.Step(1 * kMs);
-    EXPECT_EQ(b.Status(), 0x4000) << b.m->Dump();
 }
 
 TEST(Threshold, NeverSetsWithTheFault) {
