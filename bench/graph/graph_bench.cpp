@@ -109,6 +109,38 @@ void BM_Trace(benchmark::State& state) {
 }
 BENCHMARK(BM_Trace)->Unit(benchmark::kMicrosecond);
 
+// The scope's trace at its most sensitive setting: a full-scale signal
+// that swings every sample puts each point millions of rows above or below
+// the display, so every segment crosses it from far off.
+void BM_FarOffTrace(benchmark::State& state) {
+    OpenHeadless();
+    SetViewPort(166, 52, 595, 402, true);
+    constexpr int kSwing = 1'094'000; // rows from the centre of a full-scale code
+    for (auto _ : state) {
+        MoveTo(0, 175 - kSwing);
+        for (int i = 1; i <= 400; ++i)
+            LineTo(i * 429 / 400, i % 2 ? 175 + kSwing : 175 - kSwing);
+    }
+    state.SetItemsProcessed(state.iterations() * 400);
+    CloseGraph();
+}
+BENCHMARK(BM_FarOffTrace)->Unit(benchmark::kMillisecond);
+
+// One line across the display, each end the given number of pixels to the
+// left or right of it.
+void BM_FarOffLine(benchmark::State& state) {
+    OpenHeadless();
+    SetViewPort(166, 52, 595, 402, true);
+    const auto far = int(state.range(0));
+    for (auto _ : state) {
+        MoveTo(-far, 175 - far / 3);
+        LineTo(429 + far, 175 + far / 3);
+    }
+    state.SetItemsProcessed(state.iterations());
+    CloseGraph();
+}
+BENCHMARK(BM_FarOffLine)->Arg(1000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+
 // A solid bar of the given size, as panels are cleared.
 void BM_Bar(benchmark::State& state) {
     OpenHeadless();

@@ -26,6 +26,8 @@ inline void PutPixel(const Canvas& c, int x, int y, std::uint8_t colour) {
 // Bresenham from (x1, y1) to (x2, y2), both drawn. Bit 15 of `pattern` rules
 // the first pixel, bit 14 the next, and so on round. `thickness` 3 widens the
 // line by one pixel on each side across its main direction.
+// Only the steps that can land in the clip rectangle are walked, so an end
+// point far off the screen costs no more than one on its edge.
 void DrawLine(const Canvas& c, int x1, int y1, int x2, int y2, std::uint8_t colour,
               std::uint16_t pattern, int thickness);
 
