@@ -436,6 +436,25 @@ TEST_F(CaptureRun, AFullDiskEndsTheProgramAndLeavesAValidFile) {
     }
 }
 
+// A recording that cannot be played is a bad QM70_SIM word: one line, exit 2,
+// no port touched.
+TEST_F(CaptureRun, AnUnplayableRecordingIsABadWord) {
+    std::ofstream(File("two.wav")) << "RIFF";
+    for (const auto& [word, why] : std::vector<std::pair<std::string, std::string>>{
+             {"ch3=file:" + File("none.wav"), File("none.wav") + ": No such file or directory"},
+             {"ch3=file:" + File("two.wav"),
+              File("two.wav") + ": not a WAV file (no RIFF/WAVE header)"}}) {
+        ProgramOptions o;
+        o.env["QM70_SIM"] = word;
+        ProgramRun run = RunProgram(POLLMODE_PATH, o);
+        EXPECT_EQ(run.exit_code, 2);
+        std::string shown = word.size() > 60 ? word.substr(0, 60) + "..." : word;
+        EXPECT_EQ(run.err, "pollmode: QM70_SIM: bad word '" + shown + "': ch3 " + why + "\n");
+        for (const auto& e : Events(run.trace))
+            EXPECT_EQ(e.rfind("in", 0) == 0 || e.rfind("out", 0) == 0, false) << e;
+    }
+}
+
 // ---- the decoder on a trace ------------------------------------------------
 
 std::string Output(const std::string& command) {
