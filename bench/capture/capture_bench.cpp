@@ -123,6 +123,17 @@ void BM_BlockThroughBus(benchmark::State& state, bool tapped) {
 BENCHMARK_CAPTURE(BM_BlockThroughBus, plain, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BlockThroughBus, tapped, true)->Unit(benchmark::kMillisecond);
 
+// What the tap adds per access on the real clock besides the capture: one
+// look at the clock.
+void BM_RealClockNow(benchmark::State& state) {
+    RealClock clock;
+    SimNs sum = 0;
+    for (auto _ : state)
+        sum += clock.Now();
+    benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_RealClockNow);
+
 // ---- replay -----------------------------------------------------------------
 
 // One value of the signal per simulated conversion period.
