@@ -8,6 +8,7 @@ constexpr std::uint16_t kWriteFlag = 0x8000;
 constexpr std::uint16_t kStatusThreshold = 0x2000;
 constexpr std::uint16_t kEntryLast = 0x8000;
 
+constexpr std::uint16_t kCtlPacer = 0x001;
 constexpr std::uint16_t kCtlPacerFree = 0x021;
 constexpr std::uint16_t kCtlSoft = 0x010;
 constexpr std::uint16_t kCtlLoadStart = 0x100;
@@ -193,14 +194,19 @@ void Decoder::RegisterRead(std::uint16_t reg, std::uint16_t value, Ns t) {
 
 void Decoder::Control(std::uint16_t value, Ns t, Event* event) {
     control_ = value;
-    // Any control write ends a record, and one without the pacer bits a free run.
-    if (value & (kCtlLoadStart | kCtlTriggerStart)) {
+    // Any control write ends a record, and one without the pacer bits a free
+    // run; a record needs the pacer bit (StopPaced's 0x180/0x200 never convert).
+    if ((value & (kCtlLoadStart | kCtlTriggerStart)) && (value & kCtlPacer)) {
         Start(Origin::kRecord, t, event);
         acq_.waiting = true;
         acq_.start = -1;
         return;
     }
-    if (acq_.kind == Origin::kRecord) acq_.waiting = false;
+    if (acq_.kind == Origin::kRecord) {
+        // One that had not begun converted nothing; words of one that had stay readable.
+        if (acq_.start < 0 && !acq_.trigger_input) acq_.kind = Origin::kNone;
+        acq_.waiting = false;
+    }
     if ((value & kCtlPacerFree) == kCtlPacerFree) {
         Start(Origin::kPaced, t, event);
         acq_.running = true;
