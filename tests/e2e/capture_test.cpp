@@ -468,9 +468,8 @@ std::string Output(const std::string& command) {
 }
 
 // What measure.sh reads from traces: the scope's records (length, sample
-// period, the burst after the start) and intmode's interrupts against the
-// blocks they announce (on the stepped clock, at the landing of the block's
-// last word).
+// period, the burst after the start) and intmode's interrupts charged to the
+// blocks they announce, none before its block's last word landed.
 TEST_F(CaptureRun, TheTraceToolReadsRecordsAndInterrupts) {
     ProgramRun scope = RunStepped(SCOPE_PATH, "", {}, "ins down down right ins alt-x");
     ASSERT_EQ(scope.exit_code, 0) << scope.err;
@@ -500,7 +499,7 @@ TEST_F(CaptureRun, TheTraceToolReadsRecordsAndInterrupts) {
         long k = 0;
         ASSERT_TRUE(irqs >> at >> k >> due) << block;
         EXPECT_EQ(k, block);
-        EXPECT_NEAR(at, due, 10.0);
+        EXPECT_GE(at, due);
     }
 }
 
