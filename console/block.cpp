@@ -5,6 +5,7 @@
 #include "console/cmdline.h"
 #include "console/fatal.h"
 #include "platform/bus/bus.h"
+#include "platform/cpu/cpu.h"
 #include "platform/runtime/runtime.h"
 #include "platform/textcon/textcon.h"
 
@@ -101,6 +102,11 @@ void StartBlockWait(BlockWait& wait) {
 
 // Tests between two looks at the clock: the wait stays a tight loop.
 static constexpr unsigned TestsPerClockCheck = 64;
+
+void HaltInBlockWait(BlockWait& wait, const volatile std::uint8_t& flag) {
+    HaltUntilInterrupt(flag, wait.Start + wait.Limit + 1);
+    wait.Tests = TestsPerClockCheck - 1;
+}
 
 void CheckBlockWait(BlockWait& wait, const char* what) {
     if (++wait.Tests % TestsPerClockCheck != 0) return;

@@ -53,3 +53,8 @@ struct BlockWait {
 };
 void StartBlockWait(BlockWait& wait);
 void CheckBlockWait(BlockWait& wait, const char* what);
+// Halts the processor until an interrupt has been taken (or the wait's
+// bound has passed) unless `flag` is already set; the next CheckBlockWait
+// then looks at the clock. A wait on a flag that a handler sets costs no
+// processor time this way.
+void HaltInBlockWait(BlockWait& wait, const volatile std::uint8_t& flag);

@@ -108,8 +108,10 @@ void RemoveHandler() {
 void WaitForBlock() {
     BlockWait wait;
     StartBlockWait(wait);
-    while (BlockReady == 0)
+    while (BlockReady == 0) {
         CheckBlockWait(wait, "no interrupt came from it");
+        HaltInBlockWait(wait, BlockReady);
+    }
     BlockReady = 0;
 }
 

@@ -22,11 +22,19 @@ class PicController final : public cpu::InterruptController {
     std::atomic<sim::PicPair*> pics_{nullptr};
 };
 
+std::atomic<sim::Machine*> g_halting_machine{nullptr};
+
+void HaltMachine(long long until_ns) {
+    if (sim::Machine* machine = g_halting_machine.load()) machine->Halt(until_ns);
+}
+
 } // namespace
 
 void DeliverInterrupts(sim::Machine& machine) {
     static PicController controller;
     controller.Wire(&machine.pics());
+    g_halting_machine.store(&machine);
+    cpu::ConnectHalt(HaltMachine);
     machine.ConnectInterruptOutput(cpu::RaiseIntr);
     cpu::ConnectInterruptController(&controller);
 }

@@ -1,8 +1,13 @@
 #include "platform/core/events.h"
 
 #include <atomic>
+#include <climits>
 #include <csignal>
+#include <ctime>
+#include <linux/futex.h>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace qm70::core {
 namespace {
@@ -13,6 +18,8 @@ constexpr int kEventSignal = SIGURG;
 thread_local int t_depth = 0;       // open Instructions on this thread
 thread_local bool t_taking = false; // inside TakeEvents on this thread
 std::atomic<unsigned> g_pending{0};
+static_assert(sizeof(g_pending) == sizeof(int), "the pending events are a futex word");
+std::atomic<int> g_sleepers{0}; // threads in AwaitEvent
 std::atomic<void (*)()> g_handlers[static_cast<unsigned>(Event::kCount)];
 pthread_t g_main;
 std::atomic<bool> g_main_set{false};
@@ -39,6 +46,12 @@ void TakeEvents(bool in_handler) {
                 if (auto* h = g_handlers[e].load()) h();
     }
     t_taking = false;
+}
+
+void WakeSleepers() {
+    if (g_sleepers.load() == 0) return;
+    syscall(SYS_futex, reinterpret_cast<unsigned*>(&g_pending), FUTEX_WAKE_PRIVATE, INT_MAX,
+            nullptr, nullptr, 0);
 }
 
 void OnEventSignal(int) {
@@ -79,6 +92,7 @@ void SetEventHandler(Event event, void (*handler)()) {
 
 void Post(Event event) {
     g_pending.fetch_or(1u << static_cast<unsigned>(event));
+    WakeSleepers();
     if (!g_main_set.load()) return;
     if (OnMainFlow()) {
         // Between instructions the main flow may well be in a signal's handler
@@ -87,6 +101,23 @@ void Post(Event event) {
     } else {
         pthread_kill(g_main, kEventSignal);
     }
+}
+
+bool EventPending() {
+    return g_pending.load() != 0;
+}
+
+void AwaitEvent(long long real_ns) {
+    if (real_ns <= 0) return;
+    timespec timeout{static_cast<time_t>(real_ns / 1'000'000'000),
+                     static_cast<long>(real_ns % 1'000'000'000)};
+    // Counted before the test, so that a Post after the test sees a sleeper
+    // and wakes it; the futex itself sleeps only while the word is still 0.
+    g_sleepers.fetch_add(1);
+    if (g_pending.load() == 0)
+        syscall(SYS_futex, reinterpret_cast<unsigned*>(&g_pending), FUTEX_WAIT_PRIVATE, 0u,
+                &timeout, nullptr, 0);
+    g_sleepers.fetch_sub(1);
 }
 
 } // namespace qm70::core

@@ -51,4 +51,14 @@ void Post(Event event);
 // flow's next instruction boundary, outside any handler.
 void SetEndsInHandlers(bool allowed);
 
+// Whether an event has been posted and not yet taken.
+bool EventPending();
+
+// Sleeps until an event is posted or `real_ns` of real time have passed,
+// whichever comes first; returns at once if one is pending. The test and the
+// sleep are one step (a futex on the pending events): a Post between them
+// still ends the sleep. Called inside an Instruction, so that what wakes the
+// sleep is taken when that step ends.
+void AwaitEvent(long long real_ns);
+
 } // namespace qm70::core

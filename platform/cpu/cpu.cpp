@@ -15,6 +15,8 @@ namespace {
 
 std::atomic<bool> g_interrupt_flag{true};
 std::atomic<InterruptController*> g_controller{nullptr};
+std::atomic<void (*)(long long)> g_halt{nullptr};
+constexpr long long kHaltSliceNs = 1'000'000; // without a machine's halt
 
 void TraceVector(const char* what, std::uint8_t vector) {
     char text[24];
@@ -80,6 +82,10 @@ void ConnectInterruptController(InterruptController* controller) {
     core::SetEventHandler(core::Event::kInterrupt, TakeInterrupts);
 }
 
+void ConnectHalt(void (*halt)(long long until_ns)) {
+    g_halt.store(halt);
+}
+
 void RaiseIntr() {
     core::Post(core::Event::kInterrupt);
 }
@@ -114,4 +120,15 @@ void SetIntVec(std::uint8_t vector, InterruptHandler handler) {
     core::Instruction step;
     cpu::TraceVector("setvect", vector);
     cpu::g_vectors[vector].store(handler);
+}
+
+void HaltUntilInterrupt(const volatile std::uint8_t& flag, std::uint64_t untilMicros) {
+    // Inside one step: an interrupt arriving now waits for its end, where it
+    // is taken, and what it posts ends the sleep.
+    qm70::core::Instruction step;
+    if (flag != 0 || qm70::core::EventPending()) return;
+    if (auto* halt = qm70::cpu::g_halt.load())
+        halt(static_cast<long long>(untilMicros) * 1000);
+    else
+        qm70::core::AwaitEvent(qm70::cpu::kHaltSliceNs);
 }

@@ -20,4 +20,11 @@ void ConnectInterruptController(InterruptController* controller);
 // The controllers' output went high. Async-signal-safe; any thread.
 void RaiseIntr();
 
+// What lets the machine's time run while the processor is halted (see
+// HaltUntilInterrupt): called on the main flow inside the halt's instruction,
+// it returns once an event is pending or the machine's clock has reached
+// `until_ns`, or sooner. Without one, a halt sleeps until an event, at most
+// a millisecond at a time.
+void ConnectHalt(void (*halt)(long long until_ns));
+
 } // namespace qm70::cpu

@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
+#include <ctime>
+#include <linux/futex.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 #include "platform/core/events.h"
 #include "platform/core/program.h"
@@ -165,7 +171,9 @@ void Machine::ByteWrite(std::uint16_t port, std::uint8_t value) {
 }
 
 void Machine::StartTimerOnce(std::uint16_t port, Lock& lock) {
-    if (!interrupts_connected_ || timer_started_ || !PicPair::Decodes(port)) return;
+    // The stepped clock moves only with the bus and with a halt: no thread
+    // guesses from real time that the main flow is idle.
+    if (!real_clock_ || !interrupts_connected_ || timer_started_ || !PicPair::Decodes(port)) return;
     timer_started_ = true;
     // Shared from here on: this access finishes under the lock, so the timer
     // waits for it.
@@ -210,6 +218,69 @@ void Machine::Hold(SimNs until, Lock& lock) {
         core::Idle();
     }
     lock.lock();
+}
+
+// ---- the processor's halt ------------------------------------------------------
+
+namespace {
+
+// How long before the board's next interrupt a halt on the real clock wakes
+// to bring the board up (real time): the edge itself then finds only the
+// last words to compute. And the longest a halt sleeps at a time.
+constexpr long long kLeadRealNs = 500'000;
+constexpr long long kLongestSleepRealNs = 50'000'000;
+// A board that says an edge is due but raises none yet is looked at again
+// after this long, never in a spin.
+constexpr long long kRetryRealNs = 20'000;
+
+void FutexWake(std::atomic<int>& word) {
+    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr,
+            0);
+}
+
+} // namespace
+
+void Machine::Halt(SimNs until) {
+    halted_.store(1);
+    if (stepped_clock_) {
+        SimNs now = stepped_clock_->Now();
+        SimNs due = NextInterruptTime();
+        SimNs target = due != kNever && due <= now + kSteppedHoldNs ? due : now + kSteppedHoldNs;
+        stepped_clock_->WaitUntil(target);
+        AdvanceTo(target);
+    } else {
+        // The sleeps end when asked (the kernel may otherwise let a sleep run
+        // 50 us long, a quarter of what an interrupt may take to arrive).
+        static const bool precise = prctl(PR_SET_TIMERSLACK, 1000UL) == 0;
+        (void)precise;
+        for (;;) {
+            if (core::EventPending()) break;
+            SimNs now = real_clock_->Now();
+            if (now >= until) break;
+            SimNs due = NextInterruptTime();
+            double real_left = double(std::min(due, until) - now) / real_speed_;
+            long long sleep_ns;
+            if (due <= now)
+                sleep_ns = kRetryRealNs;
+            else if (real_left > 2.0 * kLeadRealNs)
+                sleep_ns =
+                    std::min<long long>(kLongestSleepRealNs, (long long)real_left - kLeadRealNs);
+            else
+                sleep_ns = (long long)real_left + 1;
+            core::AwaitEvent(sleep_ns);
+            AdvanceTo(real_clock_->Now());
+            core::Idle();
+        }
+    }
+    halted_.store(0);
+    FutexWake(halted_);
+}
+
+void Machine::AwaitRunning(long long real_ns) const {
+    timespec timeout{static_cast<time_t>(real_ns / 1'000'000'000),
+                     static_cast<long>(real_ns % 1'000'000'000)};
+    syscall(SYS_futex, const_cast<int*>(reinterpret_cast<const int*>(&halted_)), FUTEX_WAIT_PRIVATE,
+            1, &timeout, nullptr, 0);
 }
 
 // ---- for the rest of the platform ------------------------------------------

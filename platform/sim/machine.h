@@ -85,8 +85,23 @@ class Machine final : public BusBackend {
     PicPair& pics() { return pics_; }
     // The controllers' output reaches a CPU: `raise` is called on each rising
     // request, and from the program's first access to the controllers on the
-    // interrupt timer (timer.h) keeps the board's time moving.
+    // interrupt timer (timer.h) keeps the board's time moving (real clock).
     void ConnectInterruptOutput(void (*raise)());
+
+    // The processor halted (HLT), on the main flow inside an instruction:
+    // lets the machine's time run until an event is posted (core::Post: an
+    // interrupt the board raises meanwhile, a signal) or the clock reaches
+    // `until`, and brings the board along. On the real clock it sleeps and
+    // wakes just before the board's next interrupt is due (and for good at
+    // it); on the stepped clock it moves the clock itself, one step as far as
+    // a held status read goes or to the next interrupt, whichever is nearer,
+    // and returns, so that a halted program's time moves the same way every
+    // run. The interrupt timer leaves the machine alone meanwhile.
+    void Halt(SimNs until);
+    // For the interrupt timer: whether the main flow is halted, and a wait
+    // (of at most `real_ns`) until it no longer is.
+    bool Halted() const { return halted_.load() != 0; }
+    void AwaitRunning(long long real_ns) const;
 
   private:
     // The machine's lock, taken once the machine is shared.
@@ -138,7 +153,8 @@ class Machine final : public BusBackend {
     unsigned fifo_run_ = 0;   // FIFO reads in a row, up to the last clock read
     PicPair pics_;
     mutable SpinLock mutex_;
-    bool shared_ = false; // written on the main flow before a second thread starts
+    std::atomic<int> halted_{0}; // a futex word: the timer sleeps on it
+    bool shared_ = false;        // written on the main flow before a second thread starts
     std::optional<Qm70> board_;
     std::uint64_t byte_faults_ = 0;
     std::vector<bool> logged_;               // unmapped ports already traced

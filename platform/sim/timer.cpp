@@ -11,22 +11,19 @@
 namespace qm70::sim {
 namespace {
 
-// How often the timer looks at the machine while nothing is due, and how long
-// the main flow must have left the stepped clock alone before time is made
-// to pass for it.
+// How often the timer looks at the machine while nothing is due.
 constexpr auto kPoll = std::chrono::microseconds(500);
-constexpr int kIdlePollsBeforeStep = 2;
 constexpr auto kMinSleep = std::chrono::microseconds(20);
-// How far the stepped clock moves for an idle main flow when no interrupt is
-// due: as far as a held status read would.
-constexpr SimNs kIdleStepNs = kSteppedHoldNs;
+// How long the timer sleeps at a time while the main flow is halted (it is
+// woken when the halt ends).
+constexpr long long kHaltedSleepNs = 100'000'000;
 
 // The machine lives until the process ends (a test may wire a new one).
 std::atomic<Machine*> g_machine{nullptr};
 
-// Real clock: sleeps until the next interrupt is due (looking again at least
-// every kPoll, since the program may reprogram the board meanwhile), then
-// brings the board up to then.
+// Sleeps until the next interrupt is due (looking again at least every
+// kPoll, since the program may reprogram the board meanwhile), then brings
+// the board up to then.
 void RunRealTimer(Machine& machine, RealClock& clock) {
     SimNs due = machine.NextInterruptTime();
     SimNs now = clock.Now();
@@ -43,31 +40,17 @@ void RunRealTimer(Machine& machine, RealClock& clock) {
 }
 
 void RunTimer() {
-    SimNs last_seen = 0;
-    int idle_polls = 0;
     for (;;) {
         Machine* machine = g_machine.load();
-        if (RealClock* real = machine->real_clock()) {
+        // A halted main flow brings the board along itself.
+        if (machine->Halted()) {
+            machine->AwaitRunning(kHaltedSleepNs);
+            continue;
+        }
+        if (RealClock* real = machine->real_clock())
             RunRealTimer(*machine, *real);
-            continue;
-        }
-        Clock& clock = machine->clock();
-        std::this_thread::sleep_for(kPoll);
-        SimNs due = machine->NextInterruptTime();
-        SimNs now = clock.Now();
-        // Stepped clock: time moves only with the bus, so a main flow that
-        // has stopped using it is given time, up to the next interrupt.
-        if (now != last_seen) {
-            last_seen = now;
-            idle_polls = 0;
-            continue;
-        }
-        if (++idle_polls < kIdlePollsBeforeStep) continue;
-        SimNs target = due != kNever && due <= now + kIdleStepNs ? due : now + kIdleStepNs;
-        clock.WaitUntil(target);
-        machine->AdvanceTo(target);
-        last_seen = clock.Now();
-        idle_polls = 0;
+        else
+            std::this_thread::sleep_for(kPoll);
     }
 }
 
