@@ -96,6 +96,21 @@ void BM_GraticuleAndTrace(benchmark::State& state, const char* graphics) {
 BENCHMARK_CAPTURE(BM_GraticuleAndTrace, 640x480, "vga")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_GraticuleAndTrace, 1280x1024, "1280x1024")->Unit(benchmark::kMicrosecond);
 
+// The trace at 200 uV/div of a full-scale signal that swings every sample:
+// each point lies about a million rows above or below the display.
+void BM_PlotTraceFarOff(benchmark::State& state, const char* graphics) {
+    OpenScope(graphics);
+    const std::int16_t index = ScopeSettings.VoltsPerDivIndex;
+    ScopeSettings.VoltsPerDivIndex = 1;
+    for (std::int32_t n = 1; n <= SampleBufferSize; ++n)
+        SampleBuffer[n] = n % 2 ? 0x7FFF : 0x8001;
+    for (auto _ : state)
+        PlotTrace();
+    ScopeSettings.VoltsPerDivIndex = index;
+    FillRecord();
+}
+BENCHMARK_CAPTURE(BM_PlotTraceFarOff, 640x480, "vga")->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 BENCHMARK_MAIN();
