@@ -14,4 +14,8 @@ namespace qm70::core {
 // `max` bytes of it with "..." when it is longer.
 std::string ShownText(std::string_view text, std::size_t max = 60);
 
+// A file name the user gave is shown whole up to this many bytes: all of it
+// is needed to find the file.
+constexpr std::size_t kShownPathBytes = 200;
+
 } // namespace qm70::core

@@ -7,6 +7,7 @@
 
 #include "platform/core/events.h"
 #include "platform/core/program.h"
+#include "platform/core/shown_text.h"
 #include "platform/graph/graph.h"
 #include "platform/graph/screen.h"
 #include "platform/graph/state.h"
@@ -49,7 +50,8 @@ void IdleHook() {
 void ShotFromScript(const char* path) {
     std::string error;
     if (!SaveScreenshot(path, &error))
-        std::fprintf(stderr, "%s: shot:%s: %s\n", ProgramLabel(), path, error.c_str());
+        std::fprintf(stderr, "%s: shot:%s: %s\n", ProgramLabel(),
+                     core::ShownText(path, core::kShownPathBytes).c_str(), error.c_str());
 }
 
 void RegisterHooksOnce() {

@@ -8,6 +8,7 @@
 
 #include "platform/clock/clock.h"
 #include "platform/core/program.h"
+#include "platform/core/shown_text.h"
 
 namespace qm70::trace {
 namespace {
@@ -21,11 +22,11 @@ struct HeldRead {
 
 std::mutex g_mutex;
 std::FILE* g_file = nullptr;
-std::string g_path;
+std::string g_shown_path; // as its one-line messages show it
 bool g_failed = false;
 HeldRead g_held;
 
-char g_failure[320];
+char g_failure[1024];
 
 // A trace that cannot be written is a failure of the machine, not a detail:
 // the trace stops (nothing more is written) and the program is told — by
@@ -34,7 +35,7 @@ bool CheckWritten(bool flushed_ok = true) {
     if (g_failed || (flushed_ok && !std::ferror(g_file))) return false;
     int error = errno ? errno : EIO;
     g_failed = true;
-    std::snprintf(g_failure, sizeof g_failure, "QM70_TRACE: %s: %s", g_path.c_str(),
+    std::snprintf(g_failure, sizeof g_failure, "QM70_TRACE: %s: %s", g_shown_path.c_str(),
                   std::strerror(error));
     return true;
 }
@@ -70,12 +71,14 @@ bool Open(const char* path, std::string* error) {
     std::lock_guard lock(g_mutex);
     std::FILE* f = std::fopen(path, "a");
     if (!f) {
-        if (error) *error = std::string(path) + ": " + std::strerror(errno);
+        const int why = errno;
+        if (error)
+            *error = core::ShownText(path, core::kShownPathBytes) + ": " + std::strerror(why);
         return false;
     }
     if (g_file) std::fclose(g_file);
     g_file = f;
-    g_path = path;
+    g_shown_path = core::ShownText(path, core::kShownPathBytes);
     g_failed = false;
     return true;
 }

@@ -1,6 +1,7 @@
 // A bad machine setting is named in one line on stderr that shows its value
 // safely: a terminal prints the line as written, whatever bytes the value
-// holds, and a huge value is cut.
+// holds, and a huge value is cut. A file a setting names is shown the same
+// way when it cannot be written, only cut later.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,9 +16,11 @@ struct Refusal {
     const char* setting;
     std::string value;
     std::string message; // stderr, without the program's name in front
+    int exit_code = 2;
 };
 
 const std::string kClearScreen = "\x1b[2J";
+const std::string kNoDir = "/nonexistent-qm70-dir/";
 const std::string kKeysWhy = "': not a key name, wait:N, char:C, break or shot:FILE\n";
 
 const Refusal kRefusals[] = {
@@ -42,6 +45,14 @@ const Refusal kRefusals[] = {
      "1280x1024)\n"},
     {SCOPE_PATH, "QM70_DISPLAY", "window\nheadless",
      "QM70_DISPLAY: unknown display 'window\\x0Aheadless' (window or headless)\n"},
+    {POLLMODE_PATH, "QM70_TRACE", kNoDir + kClearScreen + ".trace",
+     "QM70_TRACE: " + kNoDir + "\\x1B[2J.trace: No such file or directory\n"},
+    {POLLMODE_PATH, "QM70_TRACE", kNoDir + std::string(300, 'a'),
+     "QM70_TRACE: " + kNoDir + std::string(200 - kNoDir.size(), 'a') +
+         "...: No such file or directory\n"},
+    // A shot that cannot be saved is told and the program goes on.
+    {SCOPE_PATH, "QM70_KEYS", "shot:" + kNoDir + "\x1b]0;title\x07.png alt-x",
+     "shot:" + kNoDir + "\\x1B]0;title\\x07.png: No such file or directory\n", 0},
 };
 
 TEST(SettingRefusal, ShowsTheValueEscapedAndCut) {
@@ -52,7 +63,7 @@ TEST(SettingRefusal, ShowsTheValueEscapedAndCut) {
         ProgramRun run = RunProgram(r.program, o);
         const std::string name =
             std::string(r.program).substr(std::string(r.program).rfind('/') + 1);
-        EXPECT_EQ(run.exit_code, 2) << r.setting << "=" << r.value.substr(0, 80);
+        EXPECT_EQ(run.exit_code, r.exit_code) << r.setting << "=" << r.value.substr(0, 80);
         EXPECT_EQ(run.err, name + ": " + r.message) << r.setting;
     }
 }
