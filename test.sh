@@ -22,8 +22,10 @@ mkdir -p "$reports"
 failed_stages=()
 retried=()
 
-# The test cases a JUnit report of ctest gives as failed.
+# The test cases a JUnit report of ctest gives as failed (none when ctest
+# wrote no report).
 failed_in() {
+  [ -f "$1" ] || return 0
   sed -n 's/.*<testcase name="\([^"]*\)".*status="fail".*/\1/p' "$1"
 }
 
