@@ -120,6 +120,17 @@ Scene With(Scene s, int x1, int y1, int x2, int y2) {
     return s;
 }
 
+// Seeded draws: every run tries the same lines.
+struct Draws {
+    std::mt19937 random;
+    int In(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); }
+    void AnyStyle(Scene& s) {
+        s.style = std::uint16_t(In(SOLID_LINE, USERBIT_LINE));
+        s.pattern = std::uint16_t(In(0, 0xFFFF));
+        s.thickness = In(0, 1) ? THICK_WIDTH : NORM_WIDTH;
+    }
+};
+
 // Lines chosen for what they cross; each is drawn in every line style and
 // both widths.
 struct NamedLine {
@@ -166,10 +177,8 @@ TEST_F(FarLineTest, NamedLinesInEveryStyleAndWidth) {
 // Random lines that cross a random viewport somewhere, from near and far.
 TEST_F(FarLineTest, RandomLinesShowAsWalked) {
     Open();
-    std::mt19937 random(20261223);
-    const auto in = [&](int lo, int hi) {
-        return std::uniform_int_distribution<int>(lo, hi)(random);
-    };
+    Draws draw{std::mt19937(20261223)};
+    const auto in = [&](int lo, int hi) { return draw.In(lo, hi); };
     for (int round = 0; round < 1500; ++round) {
         Scene s{};
         s.vx1 = in(0, 600);
@@ -177,9 +186,7 @@ TEST_F(FarLineTest, RandomLinesShowAsWalked) {
         s.vx2 = std::min(639, s.vx1 + in(0, 300));
         s.vy2 = std::min(479, s.vy1 + in(0, 300));
         s.clip = in(0, 9) != 0;
-        s.style = std::uint16_t(in(SOLID_LINE, USERBIT_LINE));
-        s.pattern = std::uint16_t(in(0, 0xFFFF));
-        s.thickness = in(0, 1) ? THICK_WIDTH : NORM_WIDTH;
+        draw.AnyStyle(s);
         // Through a point near the viewport, each end some way off along a
         // random direction: near, a screen or two, or very far.
         const int px = in(-5, s.vx2 - s.vx1 + 5), py = in(-5, s.vy2 - s.vy1 + 5);
@@ -208,15 +215,11 @@ TEST_F(FarLineTest, RandomLinesShowAsWalked) {
 // the pattern turned by the steps in between.
 TEST_F(FarLineTest, LinesFromAnywhereInThirtyTwoBits) {
     Open();
-    std::mt19937 random(1223);
-    const auto in = [&](int lo, int hi) {
-        return std::uniform_int_distribution<int>(lo, hi)(random);
-    };
+    Draws draw{std::mt19937(1223)};
+    const auto in = [&](int lo, int hi) { return draw.In(lo, hi); };
     for (int round = 0; round < 300; ++round) {
         Scene s = kDisplay;
-        s.style = std::uint16_t(in(SOLID_LINE, USERBIT_LINE));
-        s.pattern = std::uint16_t(in(0, 0xFFFF));
-        s.thickness = in(0, 1) ? THICK_WIDTH : NORM_WIDTH;
+        draw.AnyStyle(s);
         int a = in(-60, 60), b = in(-60, 60);
         if (a == 0 && b == 0) a = 1;
         const int g = std::gcd(a, b);
