@@ -117,9 +117,9 @@ BENCHMARK(BM_BlockRead);
 // block left out, the reads timed with the model converting the block lazily
 // at the first of them. Per word: one FIFO word through the bus, its sample
 // included.
-void BM_FifoWordRealClock(benchmark::State& state, const char* settings) {
+void BM_FifoWordRealClock(benchmark::State& state) {
     constexpr int kWords = 32000;
-    auto m = Make(settings);
+    auto m = Make("");
     SetBusBackend(m.get());
     for (std::uint16_t ch = 0; ch < 16; ++ch) {
         WriteReg(*m, 0x420, ch);
@@ -143,12 +143,36 @@ void BM_FifoWordRealClock(benchmark::State& state, const char* settings) {
     SetBusBackend(nullptr);
     state.SetItemsProcessed(state.iterations() * kWords);
 }
-BENCHMARK_CAPTURE(BM_FifoWordRealClock, default_signals, "")
-    ->Iterations(40)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_FifoWordRealClock, levels_no_noise, "noise=0 ch0=dc:1 ch1=dc:2 ch3=dc:3")
-    ->Iterations(40)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FifoWordRealClock)->Iterations(40)->Unit(benchmark::kMicrosecond);
+
+// The reads alone: the same block converted (on the stepped clock, by the
+// control write that stops the pacer) before the timed burst.
+void BM_FifoWordReadOnly(benchmark::State& state) {
+    constexpr int kWords = 32000;
+    auto m = Make("clock=stepped");
+    SetBusBackend(m.get());
+    for (std::uint16_t ch = 0; ch < 16; ++ch) {
+        WriteReg(*m, 0x420, ch);
+        WriteReg(*m, 0x421, std::uint16_t(ch | (ch == 15 ? 0x8000 : 0)));
+    }
+    WriteReg(*m, 0x42A, kFastestDivider);
+    for (auto _ : state) {
+        state.PauseTiming();
+        WriteReg(*m, 0x424, 0x21);
+        m->clock().WaitUntil(m->clock().Now() + SimNs(kWords) * kFastestDivider * kTimeBaseNs);
+        WriteReg(*m, 0x424, 0);
+        state.ResumeTiming();
+        for (int i = 0; i < kWords; ++i)
+            benchmark::DoNotOptimize(PortIn16(0x220));
+        state.PauseTiming();
+        while (m->In16(0x222) & 0x4000)
+            m->In16(0x220);
+        state.ResumeTiming();
+    }
+    SetBusBackend(nullptr);
+    state.SetItemsProcessed(state.iterations() * kWords);
+}
+BENCHMARK(BM_FifoWordReadOnly)->Iterations(40)->Unit(benchmark::kMicrosecond);
 
 // ---- polling loops on the real clock: share of a core ----------------------------
 

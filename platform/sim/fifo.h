@@ -2,6 +2,7 @@
 // that arrives while it is full is lost; the loss is counted.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -24,6 +25,21 @@ class Fifo {
         if (tail >= words_.size()) tail -= words_.size();
         words_[tail] = word;
         ++size_;
+    }
+
+    // `n` words at the tail, each the next value of `make()`; only with that
+    // much space left.
+    template <class Make> void PushMany(std::size_t n, Make make) {
+        std::size_t tail = head_ + size_;
+        if (tail >= words_.size()) tail -= words_.size();
+        std::size_t first = std::min(n, words_.size() - tail);
+        std::uint16_t* at = words_.data() + tail;
+        for (std::size_t i = 0; i < first; ++i)
+            at[i] = make();
+        at = words_.data();
+        for (std::size_t i = first; i < n; ++i)
+            at[i - first] = make();
+        size_ += n;
     }
 
     // Only when not empty.

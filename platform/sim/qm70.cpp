@@ -365,7 +365,10 @@ std::uint16_t Qm70::ReadFifo() {
         overflowing_ = false;
         episode_lost_ = 0;
     }
-    UpdateOutputs();
+    // A word fewer changes the outputs only at the clear level or below
+    // (where the flag clears, or a held flag is let go at 0): elsewhere they
+    // stay as the last change left them.
+    if (fifo_.size() <= s_.threshold_clear) UpdateOutputs();
     return s_.fifo_out;
 }
 
@@ -453,11 +456,19 @@ void Qm70::Generate(SimNs to) {
             AdvanceScanBy(n);
         } else {
             n = std::min<std::uint64_t>(n, fifo_.space());
+            // In locals, so that the words' stores need not be followed by
+            // reloading the scan position and the time.
             SimNs tick = s_.next_tick;
-            for (std::uint64_t i = 0; i < n; ++i, tick += period_) {
-                fifo_.Push(converter_.Convert(s_.scan[s_.scan_position], tick));
-                AdvanceScan();
-            }
+            unsigned position = s_.scan_position;
+            const SimNs period = period_;
+            fifo_.PushMany(n, [&] {
+                std::uint16_t entry = s_.scan[position];
+                std::uint16_t word = converter_.Convert(entry, tick);
+                tick += period;
+                position = (entry & kEntryLast) || position == kScanEntries - 1 ? 0 : position + 1;
+                return word;
+            });
+            s_.scan_position = static_cast<std::uint16_t>(position);
         }
         s_.next_tick += SimNs(n) * period_;
         s_.counter = s_.counter > n ? s_.counter - std::uint32_t(n) : 0;
