@@ -350,6 +350,15 @@ SimNs Qm70::TriggerTime(SimNs from) const {
 
 // ---- FIFO and conversions ---------------------------------------------------
 
+void Qm70::OverflowEnded() {
+    char text[80];
+    std::snprintf(text, sizeof text, "qm70 fifo overflow ended: %" PRIu64 " samples lost",
+                  episode_lost_);
+    trace::Event(text);
+    overflowing_ = false;
+    episode_lost_ = 0;
+}
+
 std::uint16_t Qm70::ReadFifo() {
     BreakPoll();
     if (fifo_.empty()) {
@@ -357,18 +366,14 @@ std::uint16_t Qm70::ReadFifo() {
         return s_.fifo_out;
     }
     s_.fifo_out = fifo_.Pop();
-    if (overflowing_) {
-        char text[80];
-        std::snprintf(text, sizeof text, "qm70 fifo overflow ended: %" PRIu64 " samples lost",
-                      episode_lost_);
-        trace::Event(text);
-        overflowing_ = false;
-        episode_lost_ = 0;
-    }
-    // A word fewer changes the outputs only at the clear level or below
-    // (where the flag clears, or a held flag is let go at 0): elsewhere they
-    // stay as the last change left them.
-    if (fifo_.size() <= s_.threshold_clear) UpdateOutputs();
+    if (overflowing_) [[unlikely]]
+        OverflowEnded();
+    // A word fewer changes the outputs only where a set flag clears (at the
+    // clear level or below) or a held one may be let go (at 0): elsewhere
+    // they stay as the last change left them.
+    std::size_t count = fifo_.size();
+    if ((s_.threshold && count <= s_.threshold_clear) || (s_.threshold_held && count == 0))
+        UpdateOutputs();
     return s_.fifo_out;
 }
 

@@ -256,6 +256,7 @@ class Qm70 {
     void Reset();
 
     std::uint16_t ReadFifo();
+    [[gnu::noinline]] void OverflowEnded(); // the first read after words were lost
     void WriteFifo(SimNs t);
     void LandConversion();
     void Generate(SimNs to);
