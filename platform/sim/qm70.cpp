@@ -495,7 +495,7 @@ void Qm70::Sync(SimNs t) {
         if (s_.converting) event = std::min(event, s_.conversion_lands);
         if (s_.record == Record::kWaitTrigger) event = std::min(event, s_.trigger_at);
         if (event > t) break;
-        Generate(event);
+        if (s_.pacer_on) Generate(event);
         now_ = std::max(now_, event);
         if (s_.busy && s_.busy_until == event)
             CompleteAccess(event);
@@ -505,9 +505,12 @@ void Qm70::Sync(SimNs t) {
             StartRecord(event);
         UpdateOutputs();
     }
-    Generate(t);
+    // Each event above updated the outputs; only the pacer changes more.
+    if (s_.pacer_on) {
+        Generate(t);
+        UpdateOutputs();
+    }
     now_ = t;
-    UpdateOutputs();
 }
 
 // ---- when things will change --------------------------------------------------
