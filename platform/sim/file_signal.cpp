@@ -193,20 +193,20 @@ double PcmVolts(int sample, std::uint16_t range) {
 RecordingOpener::RecordingOpener() = default;
 RecordingOpener::~RecordingOpener() = default;
 
-std::shared_ptr<const Recording> RecordingOpener::Open(std::string_view spec, std::uint16_t range,
+std::shared_ptr<const Recording> RecordingOpener::Open(std::string_view source, std::uint16_t range,
                                                        std::string* why) {
     // PATH[:COLUMN]: a last part of digits only is the column.
-    std::string_view path = spec;
+    std::string_view path = source;
     unsigned column = 0;
-    std::size_t colon = spec.rfind(':');
+    std::size_t colon = source.rfind(':');
     if (colon != std::string_view::npos) {
-        std::string_view digits = spec.substr(colon + 1);
+        std::string_view digits = source.substr(colon + 1);
         bool all_digits =
             !digits.empty() && digits.size() <= 5 &&
             std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
         if (all_digits) {
             column = unsigned(std::stoul(std::string(digits)));
-            path = spec.substr(0, colon);
+            path = source.substr(0, colon);
         }
     }
     if (path.empty()) {

@@ -40,9 +40,9 @@ class RecordingOpener {
   public:
     RecordingOpener();
     ~RecordingOpener();
-    // `spec` is PATH[:COLUMN]; `range` the range code, for the scale of
+    // `source` is PATH[:COLUMN]; `range` the range code, for the scale of
     // 16-bit PCM. nullptr with a reason that names what is wrong.
-    std::shared_ptr<const Recording> Open(std::string_view spec, std::uint16_t range,
+    std::shared_ptr<const Recording> Open(std::string_view source, std::uint16_t range,
                                           std::string* why);
 
   private:

@@ -203,7 +203,7 @@ class Parser {
         InputSetup& inputs = s_.board.inputs;
         for (const FileWord& f : files_) {
             std::string why;
-            std::shared_ptr<const Recording> recording = opener.Open(f.spec, inputs.range, &why);
+            std::shared_ptr<const Recording> recording = opener.Open(f.source, inputs.range, &why);
             if (!recording) {
                 *bad_word = f.word;
                 return "ch" + std::to_string(f.channel) + " " + why;
@@ -314,7 +314,7 @@ class Parser {
     struct FileWord {
         unsigned channel;
         string_view word;
-        string_view spec;
+        string_view source;
     };
 
     Settings& s_;

@@ -43,9 +43,9 @@ class FileSignal : public ::testing::Test {
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
-    std::shared_ptr<const Recording> Open(const std::string& spec, std::uint16_t range = 1) {
+    std::shared_ptr<const Recording> Open(const std::string& source, std::uint16_t range = 1) {
         std::string why;
-        auto r = opener_.Open(spec, range, &why);
+        auto r = opener_.Open(source, range, &why);
         EXPECT_TRUE(r) << why;
         return r;
     }
