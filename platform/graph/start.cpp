@@ -133,9 +133,10 @@ void InitGraph(std::int16_t& driver, std::int16_t& mode, const char* /*path*/) {
         // headless screen stays quiet).
         if (!g.window && display == DisplayChoice::kAuto && failure == grOk)
             std::fprintf(stderr,
-                         "%s: no display to open a window on; the graphics screen is "
-                         "headless (QM70_DISPLAY=headless says so and silences this)\n",
-                         ProgramLabel());
+                         "%s: %s; the graphics screen is headless (QM70_DISPLAY=headless "
+                         "says so and silences this)\n",
+                         ProgramLabel(),
+                         error.empty() ? "no display to open a window on" : error.c_str());
     }
     if (failure != grOk) {
         CloseScreen();

@@ -27,6 +27,17 @@ int WholeFactor(int width, int height, const SDL_Rect& desktop) {
     return std::max(1, std::min(by_width, by_height));
 }
 
+// The displays the environment names, for a message when none of them
+// answers: the value tells the user which server was missing.
+std::string NamedDisplays() {
+    std::string named;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+        if (const char* value = std::getenv(name); value && *value)
+            named +=
+                std::string(named.empty() ? "" : ", ") + name + "='" + core::ShownText(value) + "'";
+    return named.empty() ? "neither DISPLAY nor WAYLAND_DISPLAY is set" : named;
+}
+
 } // namespace
 
 bool DisplayNamed() {
@@ -60,15 +71,17 @@ std::unique_ptr<Window> Window::Open(const Card& card, const Framebuffer& fb, st
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        *error = std::string("no display: ") + SDL_GetError();
+        *error = std::string("no display: ") + SDL_GetError() + " (" + NamedDisplays() + ")";
         return nullptr;
     }
     // SDL falls back to drivers that draw into memory nobody sees; a window
-    // there would only swallow the keyboard.
+    // there would only swallow the keyboard. SDL gives no reason of its own
+    // when a server refuses or drops the connection, so the message names
+    // the display that did not answer.
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        *error = "no display (DISPLAY and WAYLAND_DISPLAY lead to none)";
+        *error = "no display answers at " + NamedDisplays();
         return nullptr;
     }
     std::unique_ptr<Window> w(new Window(card, fb));

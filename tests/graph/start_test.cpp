@@ -212,5 +212,27 @@ TEST_F(GraphTest, WithoutADisplay) {
     EXPECT_EQ(Screen().pixels, nullptr);
 }
 
+// A display that is named but does not answer (a server not there, or one
+// that dropped the connection): the message says which display it was, both
+// when the window was asked for and when the screen falls back to headless.
+TEST_F(GraphTest, ADisplayThatDoesNotAnswerIsNamed) {
+    setenv("DISPLAY", ":qm70-none", 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("XDG_RUNTIME_DIR"); // no Wayland compositor of the machine's to answer instead
+    setenv("QM70_GRAPHICS", "vga", 1);
+    for (const char* choice : {"window", ""}) {
+        setenv("QM70_DISPLAY", choice, 1);
+        std::int16_t driver = DETECT, mode = 0;
+        ::testing::internal::CaptureStderr();
+        InitGraph(driver, mode, "");
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(GraphResult(), *choice ? grNotDetected : grOk) << choice;
+        EXPECT_NE(said.find("DISPLAY=':qm70-none'"), std::string::npos) << choice << ": " << said;
+        CloseGraph();
+    }
+    unsetenv("DISPLAY");
+}
+
 } // namespace
 } // namespace qm70::graph

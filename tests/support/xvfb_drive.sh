@@ -60,7 +60,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# -noreset: by default an X server resets when its last client leaves and
+# drops every connection still in its setup. The readiness check below is such
+# a last client; on a busy machine the server may take its leaving and the
+# program's connection in one round, and the program then finds no display.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 1 $((timeout * 10))); do
   [ -s "$work/display" ] && break
@@ -72,10 +76,17 @@ DISPLAY=":$(head -n 1 "$work/display")"
 export DISPLAY
 # The server has said its number; wait until it also takes connections, so
 # that a busy machine cannot make the program find no display.
+ready=""
 for _ in $(seq 1 $((timeout * 10))); do
-  xdotool getdisplaygeometry >/dev/null 2>&1 && break
+  xdotool getdisplaygeometry >/dev/null 2>"$work/xdotool.err" && { ready=1; break; }
+  kill -0 "$xvfb_pid" 2>/dev/null || break
   sleep 0.1
 done
+if [ -z "$ready" ]; then
+  echo "xvfb_drive.sh: the X server on $DISPLAY takes no connections:" >&2
+  cat "$work/xdotool.err" "$work/xvfb.log" >&2
+  exit 1
+fi
 
 "$@" >"$stdout_file" 2>"$stderr_file" </dev/null &
 program_pid=$!
@@ -85,12 +96,22 @@ fail() {
   exit 124
 }
 
+# Said with a failure: a program that found no display may have lost the
+# server, and the server's own log tells why.
+server_state() {
+  if kill -0 "$xvfb_pid" 2>/dev/null; then
+    printf ' (the X server on %s still runs)' "$DISPLAY"
+  else
+    printf ' (the X server on %s has ended; its log:\n%s)' "$DISPLAY" "$(cat "$work/xvfb.log")"
+  fi
+}
+
 # Polls `condition` (a command) every 0.1 s until it holds or time runs out.
 wait_until() {
   local what=$1; shift
   for _ in $(seq 1 $((timeout * 10))); do
     "$@" && return 0
-    kill -0 "$program_pid" 2>/dev/null || fail "the program ended while waiting for $what"
+    kill -0 "$program_pid" 2>/dev/null || fail "the program ended while waiting for $what$(server_state)"
     sleep 0.1
   done
   fail "timed out waiting for $what"
