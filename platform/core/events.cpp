@@ -10,14 +10,21 @@
 #include <unistd.h>
 
 namespace qm70::core {
+
+namespace detail {
+constinit thread_local int t_depth = 0;
+std::atomic<unsigned> g_pending{0};
+} // namespace detail
+
 namespace {
+
+using detail::g_pending;
+using detail::t_depth;
 
 // The signal that carries an event from another thread to the main flow.
 constexpr int kEventSignal = SIGURG;
 
-thread_local int t_depth = 0;       // open Instructions on this thread
 thread_local bool t_taking = false; // inside TakeEvents on this thread
-std::atomic<unsigned> g_pending{0};
 static_assert(sizeof(g_pending) == sizeof(int), "the pending events are a futex word");
 std::atomic<int> g_sleepers{0}; // threads in AwaitEvent
 std::atomic<void (*)()> g_handlers[static_cast<unsigned>(Event::kCount)];
@@ -61,15 +68,8 @@ void OnEventSignal(int) {
 
 } // namespace
 
-Instruction::Instruction() noexcept {
-    ++t_depth;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-}
-
-Instruction::~Instruction() {
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (--t_depth == 0 && g_pending.load(std::memory_order_relaxed) && OnMainFlow())
-        TakeEvents(false);
+void detail::TakeAtBoundary() {
+    if (OnMainFlow()) TakeEvents(false);
 }
 
 void InitMainFlow() {

@@ -8,6 +8,8 @@
 // is between instructions all the time, so an event reaches it at once.
 #pragma once
 
+#include <atomic>
+
 namespace qm70::core {
 
 // kInterrupt: a hardware interrupt request. kTerminate, kBreak: the program is
@@ -24,11 +26,27 @@ enum class Event : unsigned {
     kCount = 6
 };
 
+namespace detail {
+// Every port access is a step, so a step with nothing pending must cost only
+// its counter: the boundary's work is out of line and runs only when an event
+// waits.
+extern constinit thread_local int t_depth; // open Instructions on this thread
+extern std::atomic<unsigned> g_pending;    // posted events, one bit each
+void TakeAtBoundary();
+} // namespace detail
+
 // Marks the current thread's code as one indivisible step. Nests.
 class Instruction {
   public:
-    Instruction() noexcept;
-    ~Instruction();
+    Instruction() noexcept {
+        ++detail::t_depth;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    }
+    ~Instruction() {
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (--detail::t_depth == 0 && detail::g_pending.load(std::memory_order_relaxed))
+            detail::TakeAtBoundary();
+    }
     Instruction(const Instruction&) = delete;
     Instruction& operator=(const Instruction&) = delete;
 };

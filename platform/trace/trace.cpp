@@ -11,7 +11,12 @@
 #include "platform/core/shown_text.h"
 
 namespace qm70::trace {
+
+std::FILE* detail::g_file = nullptr;
+
 namespace {
+
+using detail::g_file;
 
 struct HeldRead {
     SimNs time;
@@ -21,7 +26,6 @@ struct HeldRead {
 };
 
 std::mutex g_mutex;
-std::FILE* g_file = nullptr;
 std::string g_shown_path; // as its one-line messages show it
 bool g_failed = false;
 HeldRead g_held;
@@ -83,12 +87,7 @@ bool Open(const char* path, std::string* error) {
     return true;
 }
 
-bool Enabled() {
-    return g_file != nullptr;
-}
-
-void Port(bool out, int width, std::uint16_t port, std::uint16_t value) {
-    if (!g_file) return;
+void detail::Port(bool out, int width, std::uint16_t port, std::uint16_t value) {
     SimNs now = MachineClock().Now();
     bool failed = false;
     {

@@ -7,15 +7,26 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace qm70::trace {
 
+namespace detail {
+// Every port access passes here; with no trace open it must cost one test.
+extern std::FILE* g_file;
+void Port(bool out, int width, std::uint16_t port, std::uint16_t value);
+} // namespace detail
+
 // Opens `path` for appending. False, with a reason in `error`, when it cannot.
 bool Open(const char* path, std::string* error);
-bool Enabled();
+inline bool Enabled() {
+    return detail::g_file != nullptr;
+}
 
-void Port(bool out, int width, std::uint16_t port, std::uint16_t value);
+inline void Port(bool out, int width, std::uint16_t port, std::uint16_t value) {
+    if (detail::g_file) detail::Port(out, width, port, value);
+}
 // Any other event, as its text after the time stamp ("cli", "irq 5", "exit 1").
 void Event(const char* text);
 // Writes what is held back (a folded run) and flushes; the trace stays open.
