@@ -5,6 +5,8 @@
 
 #include <ctime>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/bus/backend.h"
 #include "platform/bus/bus.h"
@@ -53,6 +55,27 @@ void BM_GenerateSample(benchmark::State& state) {
         samples / 570000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_GenerateSample);
+
+// One scan entry's conversions in a batch, per wave kind, with the default
+// noise: what each kind adds to a sample.
+void BM_ConvertColumn(benchmark::State& state, const char* words) {
+    Settings settings;
+    std::string error;
+    if (!ParseSettings(words, &settings, &error)) std::abort();
+    Converter converter(settings.board.inputs);
+    constexpr std::size_t kCount = 4096;
+    std::vector<std::uint16_t> out(kCount);
+    const SimNs period = kFastestDivider * kTimeBaseNs;
+    for (auto _ : state) {
+        converter.ConvertColumn(0, 1'000'000'000, period, kCount, out.data(), 1);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(kCount));
+}
+BENCHMARK_CAPTURE(BM_ConvertColumn, dc, "ch0=dc:1.5");
+BENCHMARK_CAPTURE(BM_ConvertColumn, sine, "ch0=sine:3:1000");
+BENCHMARK_CAPTURE(BM_ConvertColumn, square, "ch0=square:2:500");
+BENCHMARK_CAPTURE(BM_ConvertColumn, sine_no_noise, "noise=0 ch0=sine:3:1000");
 
 // ---- through the machine's ports -----------------------------------------------
 

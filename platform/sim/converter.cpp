@@ -3,8 +3,17 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <numbers>
 
 namespace qm70::sim {
+namespace {
+
+// 1.5 x 2^52: added to and taken from a number of magnitude below 2^51, it
+// leaves the nearest whole number.
+constexpr double kRoundingShift = 6755399441055744.0;
+
+} // namespace
+
 Converter::Converter(const InputSetup& setup)
     : setup_(setup), channel_mask_(setup.single_ended ? 15 : 7),
       volts_per_code_(setup.range == 2   ? 2.5 / 32767
@@ -25,7 +34,11 @@ Converter::Converter(const InputSetup& setup)
         f.hz = s.hz;
         f.offset = s.offset;
         f.amplitude = s.amplitude;
-        f.margin = (table + 8 * DBL_EPSILON * size) / volts_per_code_;
+        f.rounding_margin = 8 * DBL_EPSILON * size / volts_per_code_;
+        f.margin = f.rounding_margin + table / volts_per_code_;
+        // Rounded down: a reading nearer a whole code than this is more than
+        // the margin away from every half code.
+        f.far_from_half = std::nextafter(0.5 - f.margin, 0.0);
     }
     fixed_codes_[0] = Quantize(kReferenceVolts);
     fixed_codes_[1] = Quantize(0.0);
@@ -33,6 +46,140 @@ Converter::Converter(const InputSetup& setup)
 
 std::uint16_t Converter::ConvertDirectly(std::uint16_t entry, SimNs t) const {
     return Quantize(InputVolts(entry, t));
+}
+
+// Convert's arithmetic, operation for operation, so the codes are its codes:
+// `volts` is its reading before the noise, `scale` its codes per volt with
+// the input mode's sign (a negated product is the product of the negation).
+// The noise word steps instead of being built: the same word.
+template <bool kNoisy, class Volts>
+void Converter::Column(std::uint16_t entry, double far_from_half, double scale, SimNs t, SimNs dt,
+                       std::size_t count, std::uint16_t* out, std::size_t stride,
+                       Volts volts) const {
+    // In locals: the rare direct conversion is a call, after which members
+    // would have to be read again.
+    std::uint64_t word = NoiseWord(seed_, t, Channel(entry));
+    const std::uint64_t word_step = kNoiseStep * static_cast<std::uint64_t>(dt);
+    const double noise = noise_, lowest = lowest_code_, highest = highest_code_;
+    for (std::size_t i = 0; i < count; ++i, t += dt, word += word_step) {
+        double v = volts(t);
+        if constexpr (kNoisy) v += noise * NoiseOf(word);
+        double x = v * scale;
+        // The nearest whole number (ties to even: none reach the store), by
+        // the sum's own rounding; |x| < 2^51 by the settings' bounds. The
+        // difference is exact.
+        double whole = (x + kRoundingShift) - kRoundingShift;
+        if (!(std::fabs(x - whole) < far_from_half)) [[unlikely]] {
+            out[i * stride] = ConvertDirectly(entry, t);
+            continue;
+        }
+        out[i * stride] = static_cast<std::uint16_t>(
+            static_cast<long>(std::clamp(whole, lowest, highest)) & 0xFFFF);
+    }
+}
+
+// A sine column by rotation: each reading's (sin, cos) is the last one's
+// turned by the step's angle, from an anchor the direct path computes.
+// Against the direct reading sin(2 pi PhaseAt(hz, t)), in units of the
+// amplitude, the rotation's value k steps past its anchor at t_a is off by
+// at most:
+//  - the phases' rounding: PhaseAt's product hz * (t * 1e-9) takes four
+//    roundings, a relative error below kPhaseRounding, so a phase is off by
+//    at most kPhaseRounding * C cycles, C = hz * t * 1e-9. The anchor's phase
+//    (C_a), the k steps' phase (the step's error k times, k * step <= C) and
+//    the direct reading's own (C_k) add up to 3 * kPhaseRounding * C_end,
+//    times 2 pi for the sine's slope at most 1;
+//  - the anchor's and the direct reading's library sine of a rounded 2 pi
+//    phase: 1e-15 each, taken as kSineFixedError for both with room;
+//  - per step: the step angle's rounding (1e-15 rad), the library's sin and
+//    cos of it (an ulp each) and the rotation's two products and sum per
+//    component (3 ulps, 4.7e-16 for the pair): kRotationStepError. The
+//    turned vector grows by at most (1 + 2e-15) per step, which over
+//    kAnchorSteps stays far inside the constants' rounding up.
+// The margin adds to this the roundings of the sum and the product with the
+// reciprocal that every fast reading has. Far into a run the phases'
+// rounding takes over; where the margin would send more than a few readings
+// in a hundred to the direct path, the table's sine, whose phase is the
+// direct path's own, is the cheaper way.
+namespace {
+constexpr double kPhaseRounding = 4.45e-16;
+constexpr double kSineFixedError = 1e-14;
+constexpr double kRotationStepError = 2e-15;
+constexpr std::size_t kAnchorSteps = 1024;
+constexpr double kRotationMarginLimit = 0.01; // codes
+} // namespace
+
+void Converter::SineColumn(std::uint16_t entry, const Fast& f, double scale, SimNs t, SimNs dt,
+                           std::size_t count, std::uint16_t* out, std::size_t stride) const {
+    const SimNs end = t + SimNs(count - 1) * dt;
+    const double cycles_end = f.hz * (double(end) * 1e-9) * (1 + 1e-9);
+    const double error = 6 * std::numbers::pi * kPhaseRounding * cycles_end + kSineFixedError +
+                         double(kAnchorSteps) * kRotationStepError;
+    const double margin = f.rounding_margin + std::fabs(f.amplitude) * error / volts_per_code_;
+    auto column = [&](SimNs from, std::size_t n, std::uint16_t* at, double far_from_half,
+                      auto volts) {
+        if (noise_ != 0.0)
+            Column<true>(entry, far_from_half, scale, from, dt, n, at, stride, volts);
+        else
+            Column<false>(entry, far_from_half, scale, from, dt, n, at, stride, volts);
+    };
+    if (!(margin <= kRotationMarginLimit)) {
+        column(t, count, out, f.far_from_half,
+               [hz = f.hz, offset = f.offset, amplitude = f.amplitude, &sine = sine_](SimNs at) {
+                   return offset + amplitude * sine.Sin2Pi(PhaseAt(hz, at));
+               });
+        return;
+    }
+    const double far_from_half = std::nextafter(0.5 - margin, 0.0);
+    const double angle = 2.0 * std::numbers::pi * PhaseAt(f.hz, dt);
+    const double turn_cos = std::cos(angle), turn_sin = std::sin(angle);
+    for (std::size_t done = 0; done < count; done += kAnchorSteps) {
+        const SimNs from = t + SimNs(done) * dt;
+        const double phase = 2.0 * std::numbers::pi * PhaseAt(f.hz, from);
+        column(from, std::min(kAnchorSteps, count - done), out + done * stride, far_from_half,
+               [sin = std::sin(phase), cos = std::cos(phase), turn_cos, turn_sin, offset = f.offset,
+                amplitude = f.amplitude](SimNs) mutable {
+                   double v = offset + amplitude * sin;
+                   double next_sin = sin * turn_cos + cos * turn_sin;
+                   cos = cos * turn_cos - sin * turn_sin;
+                   sin = next_sin;
+                   return v;
+               });
+    }
+}
+
+void Converter::ConvertColumn(std::uint16_t entry, SimNs t, SimNs dt, std::size_t count,
+                              std::uint16_t* out, std::size_t stride) const {
+    InputMode mode = ModeOf(entry);
+    if (mode >= kReference) {
+        for (std::size_t i = 0; i < count; ++i)
+            out[i * stride] = fixed_codes_[mode - kReference];
+        return;
+    }
+    const Fast& f = fast_[Channel(entry)];
+    const double scale = mode == kReverse ? -codes_per_volt_ : codes_per_volt_;
+    auto column = [&](auto volts) {
+        if (noise_ != 0.0)
+            Column<true>(entry, f.far_from_half, scale, t, dt, count, out, stride, volts);
+        else
+            Column<false>(entry, f.far_from_half, scale, t, dt, count, out, stride, volts);
+    };
+    switch (f.wave) {
+    case Wave::kDc:
+        column([offset = f.offset](SimNs) { return offset; });
+        break;
+    case Wave::kSine:
+        SineColumn(entry, f, scale, t, dt, count, out, stride);
+        break;
+    case Wave::kSquare:
+        column([hz = f.hz, high = f.offset + f.amplitude, low = f.offset - f.amplitude](SimNs at) {
+            return PhaseAt(hz, at) < 0.5 ? high : low;
+        });
+        break;
+    default:
+        for (std::size_t i = 0; i < count; ++i)
+            out[i * stride] = ConvertDirectly(entry, t + SimNs(i) * dt);
+    }
 }
 
 double Converter::InputVolts(std::uint16_t entry, SimNs t) const {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -81,6 +82,12 @@ class Converter {
         return CodeOf(x);
     }
 
+    // Convert(entry, t + i * dt) for i < count, stored at out[i * stride]:
+    // the pacer's conversions of one scan entry in a batch, with the choices
+    // Convert makes per word taken once.
+    void ConvertColumn(std::uint16_t entry, SimNs t, SimNs dt, std::size_t count,
+                       std::uint16_t* out, std::size_t stride) const;
+
     // The source the trigger watches for `entry`: its channel's noiseless signal
     // and the sign its input mode gives it (0 for the fixed inputs).
     const Signal& SignalOf(std::uint16_t entry) const;
@@ -93,6 +100,13 @@ class Converter {
 
     unsigned Channel(std::uint16_t entry) const { return entry & channel_mask_; }
     std::uint16_t ConvertDirectly(std::uint16_t entry, SimNs t) const;
+
+    struct Fast;
+    void SineColumn(std::uint16_t entry, const Fast& f, double scale, SimNs t, SimNs dt,
+                    std::size_t count, std::uint16_t* out, std::size_t stride) const;
+    template <bool kNoisy, class Volts>
+    void Column(std::uint16_t entry, double far_from_half, double scale, SimNs t, SimNs dt,
+                std::size_t count, std::uint16_t* out, std::size_t stride, Volts volts) const;
 
     // Quantize after the division. Readings stay far inside 2^52 codes: the
     // settings bound every voltage. std::lround without the library call or
@@ -119,6 +133,8 @@ class Converter {
         Wave wave = Wave::kDc;
         double hz = 0, offset = 0, amplitude = 0;
         double margin = 0;
+        double rounding_margin = 0; // the part every fast evaluation has
+        double far_from_half = 0.5;
     };
     std::array<Fast, kChannels> fast_{};
     std::array<std::uint16_t, 2> fixed_codes_{}; // Reference, Ground

@@ -30,15 +30,21 @@ class Fifo {
     // `n` words at the tail, each the next value of `make()`; only with that
     // much space left.
     template <class Make> void PushMany(std::size_t n, Make make) {
+        Append(n, [&](std::uint16_t* at, std::size_t count) {
+            for (std::size_t i = 0; i < count; ++i)
+                at[i] = make();
+        });
+    }
+
+    // `n` words at the tail, written in place by `fill(words, count)` once
+    // per stretch of the storage they take, in order (twice where they wrap
+    // around its end); only with that much space left.
+    template <class Fill> void Append(std::size_t n, Fill fill) {
         std::size_t tail = head_ + size_;
         if (tail >= words_.size()) tail -= words_.size();
         std::size_t first = std::min(n, words_.size() - tail);
-        std::uint16_t* at = words_.data() + tail;
-        for (std::size_t i = 0; i < first; ++i)
-            at[i] = make();
-        at = words_.data();
-        for (std::size_t i = first; i < n; ++i)
-            at[i - first] = make();
+        fill(words_.data() + tail, first);
+        if (n > first) fill(words_.data(), n - first);
         size_ += n;
     }
 

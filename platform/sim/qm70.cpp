@@ -10,6 +10,9 @@
 namespace qm70::sim {
 namespace {
 
+// A batch this long or longer is converted an entry at a time.
+constexpr std::uint64_t kColumnsFrom = 64;
+
 constexpr std::uint16_t kLastReg = 0x7FFF;
 
 constexpr std::uint16_t kRegisters[] = {0x26,  0x27,  0x28,  0x2D,  0x31,  0x412, 0x414, 0x420,
@@ -446,6 +449,41 @@ void Qm70::AdvanceScanBy(std::uint64_t entries) {
         AdvanceScan();
 }
 
+// The pacer's next `count` conversions, from `*tick` at scan `*position`,
+// into `words`; both move past them. Within one pass of the scan list the
+// conversions of one entry are a fixed stride apart in time and in the FIFO,
+// so each entry's run is converted in one go, a stretch of the batch at a
+// time so that the words written stay in the nearest cache.
+void Qm70::ConvertInColumns(std::uint16_t* words, std::size_t count, SimNs* tick,
+                            unsigned* position) const {
+    unsigned length = 1;
+    while (length < kScanEntries && !(s_.scan[length - 1] & kEntryLast))
+        ++length;
+    SimNs t = *tick;
+    unsigned p = *position;
+    // A position past the list's last entry walks on to the end of the table.
+    for (; p >= length && count > 0; --count, t += period_) {
+        *words++ = converter_.Convert(s_.scan[p], t);
+        p = (s_.scan[p] & kEntryLast) || p == kScanEntries - 1 ? 0 : p + 1;
+    }
+    const SimNs pass = SimNs(length) * period_;
+    constexpr std::size_t kStretch = 4096;
+    while (count > 0) {
+        std::size_t n = std::min(count, kStretch);
+        for (unsigned k = 0; k < length && k < n; ++k) {
+            unsigned entry = p + k < length ? p + k : p + k - length;
+            converter_.ConvertColumn(s_.scan[entry], t + SimNs(k) * period_, pass,
+                                     (n - k + length - 1) / length, words + k, length);
+        }
+        words += n;
+        count -= n;
+        t += SimNs(n) * period_;
+        p = unsigned((p + n) % length);
+    }
+    *tick = t;
+    *position = p;
+}
+
 // Conversions of the pacer whose words land by `to`, in batches.
 void Qm70::Generate(SimNs to) {
     while (s_.pacer_on && s_.next_tick + kConversionNs <= to) {
@@ -461,18 +499,25 @@ void Qm70::Generate(SimNs to) {
             AdvanceScanBy(n);
         } else {
             n = std::min<std::uint64_t>(n, fifo_.space());
-            // In locals, so that the words' stores need not be followed by
-            // reloading the scan position and the time.
             SimNs tick = s_.next_tick;
             unsigned position = s_.scan_position;
-            const SimNs period = period_;
-            fifo_.PushMany(n, [&] {
-                std::uint16_t entry = s_.scan[position];
-                std::uint16_t word = converter_.Convert(entry, tick);
-                tick += period;
-                position = (entry & kEntryLast) || position == kScanEntries - 1 ? 0 : position + 1;
-                return word;
-            });
+            if (n >= kColumnsFrom) {
+                fifo_.Append(n, [&](std::uint16_t* words, std::size_t count) {
+                    ConvertInColumns(words, count, &tick, &position);
+                });
+            } else {
+                // In locals, so that the words' stores need not be followed by
+                // reloading the scan position and the time.
+                const SimNs period = period_;
+                fifo_.PushMany(n, [&] {
+                    std::uint16_t entry = s_.scan[position];
+                    std::uint16_t word = converter_.Convert(entry, tick);
+                    tick += period;
+                    position =
+                        (entry & kEntryLast) || position == kScanEntries - 1 ? 0 : position + 1;
+                    return word;
+                });
+            }
             s_.scan_position = static_cast<std::uint16_t>(position);
         }
         s_.next_tick += SimNs(n) * period_;

@@ -260,6 +260,8 @@ class Qm70 {
     void WriteFifo(SimNs t);
     void LandConversion();
     void Generate(SimNs to);
+    void ConvertInColumns(std::uint16_t* words, std::size_t count, SimNs* tick,
+                          unsigned* position) const;
     void StopCountedRun();
     void Lose(std::uint64_t words);
     void AdvanceScan();

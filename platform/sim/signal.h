@@ -47,16 +47,27 @@ inline double PhaseAt(double hz, SimNs t) {
 SimNs RisingCrossing(const Signal& signal, double sign, double level, SimNs from);
 
 // Cable noise: a value spread evenly over [-1, +1), the same for the same
-// seed, time and channel whatever order the conversions are computed in.
-inline double NoiseAt(std::uint64_t seed, SimNs t, unsigned channel) {
-    std::uint64_t x = seed + 0x9E3779B97F4A7C15ull * static_cast<std::uint64_t>(t) +
-                      0xD1B54A32D192ED03ull * (channel + 1);
+// seed, time and channel whatever order the conversions are computed in. It
+// is a mix of one word that moves by kNoiseStep per nanosecond, so that a
+// run of readings at equal spacing can step the word instead of building it.
+constexpr std::uint64_t kNoiseStep = 0x9E3779B97F4A7C15ull;
+
+inline std::uint64_t NoiseWord(std::uint64_t seed, SimNs t, unsigned channel) {
+    return seed + kNoiseStep * static_cast<std::uint64_t>(t) +
+           0xD1B54A32D192ED03ull * (channel + 1);
+}
+
+inline double NoiseOf(std::uint64_t x) {
     x ^= x >> 30;
     x *= 0xBF58476D1CE4E5B9ull;
     x ^= x >> 27;
     x *= 0x94D049BB133111EBull;
     x ^= x >> 31;
     return double(x >> 11) * (2.0 / 9007199254740992.0) - 1.0;
+}
+
+inline double NoiseAt(std::uint64_t seed, SimNs t, unsigned channel) {
+    return NoiseOf(NoiseWord(seed, t, channel));
 }
 
 } // namespace qm70::sim

@@ -3,10 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <numbers>
 #include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
+#include "platform/formats/wav_writer.h"
 #include "platform/sim/converter.h"
+#include "platform/sim/qm70.h"
 #include "platform/sim/settings.h"
 #include "platform/sim/sine_table.h"
 
@@ -84,6 +91,194 @@ TEST(FastConversion, HalfCodesRoundAsTheDirectEvaluation) {
         EXPECT_EQ(converter.Convert(0, 1000), converter.Quantize(converter.InputVolts(0, 1000)))
             << words;
     }
+}
+
+// ---- the pacer's batches against the direct evaluation, word by word ----------
+
+// A DC level that the direct evaluation puts exactly on the half code above
+// `code`, written so that it reads back as the same double.
+std::string HalfCodeVolts(int code, double volts_per_code) {
+    double v = (code + 0.5) * volts_per_code;
+    while (v / volts_per_code < code + 0.5)
+        v = std::nextafter(v, 1e9);
+    while (v / volts_per_code > code + 0.5)
+        v = std::nextafter(v, -1e9);
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+}
+
+// The half code above 100 with range 1: the direct evaluation rounds it up
+// to 101, a rounding to the nearest even code would give 100.
+const std::string kHalf = HalfCodeVolts(100, 5.0 / 32767);
+
+struct Batches {
+    std::string settings;
+    std::vector<std::uint16_t> scan;  // the list, written from entry 0; its last is marked
+    SimNs start;                      // when the pacer starts
+    std::vector<std::uint32_t> sizes; // words per Sync, each read out before the next
+    std::uint16_t position = 0;       // the scan position the pacer starts from
+    std::uint32_t divider = 88;
+    std::uint32_t counter = 0; // a counted run of this many words, 0: free
+};
+
+void PrintTo(const Batches& c, std::ostream* os) {
+    *os << '"' << c.settings << "\" start " << c.start << " position " << c.position;
+}
+
+constexpr SimNs kHour = 3'600'000'000'000;
+constexpr SimNs kDay = 24 * kHour;
+constexpr std::uint16_t kRev = 0x0800, kRef = 0x1000, kGnd = 0x1800;
+
+std::vector<std::uint16_t> Channels(unsigned first, unsigned last, std::uint16_t mode = 0) {
+    std::vector<std::uint16_t> list;
+    for (unsigned ch = first; ch <= last; ++ch)
+        list.push_back(std::uint16_t(ch | mode));
+    return list;
+}
+
+// Sizes around the batch length from which entries are converted in runs,
+// and past the FIFO's end (it holds 10000 words here) at several offsets.
+const std::vector<std::uint32_t> kSizes = {1,    2,    15, 63,    64,   65,   4095, 4096,
+                                           4097, 9999, 7,  10000, 3333, 8000, 100,  6000};
+
+// "{wav}" in a case's settings names a recording of two channels that the
+// fixture writes: ramps and steps at 44.1 kHz, looping every 50 ms.
+class PacerBatches : public ::testing::TestWithParam<Batches> {
+  protected:
+    void SetUp() override {
+        wav_ = std::filesystem::temp_directory_path() /
+               ("qm70-pacer-batches-" + std::to_string(::getpid()) + ".wav");
+        formats::WavWriter w;
+        std::string error;
+        ASSERT_TRUE(w.Open(wav_.c_str(), &error)) << error;
+        ASSERT_TRUE(w.Begin(2, 44100));
+        for (int i = 0; i < 2205; ++i) {
+            w.Add(float(i % 300) * 0.01f - 1.5f);
+            w.Add(i % 700 < 350 ? 2.0f : -0.25f);
+        }
+        ASSERT_TRUE(w.Flush());
+    }
+    void TearDown() override { std::filesystem::remove(wav_); }
+
+    std::string Settings() const {
+        std::string words = GetParam().settings;
+        for (std::size_t at; (at = words.find("{wav}")) != std::string::npos;)
+            words.replace(at, 5, wav_.string());
+        return words;
+    }
+
+    std::filesystem::path wav_;
+};
+
+// Whatever the batch, every word the FIFO delivers is the direct evaluation
+// of its entry at its conversion's start, in the scan's order.
+TEST_P(PacerBatches, EveryWordIsTheDirectEvaluation) {
+    const Batches& c = GetParam();
+    sim::Settings settings;
+    std::string error;
+    ASSERT_TRUE(ParseSettings(Settings().c_str(), &settings, &error)) << error;
+    BoardConfig config = settings.board;
+    config.fifo_words = 10000;
+    Qm70 board(config, [](int, bool) {});
+    const Converter direct(config.inputs);
+
+    SimNs t = c.start - 600 * kAccessNs; // room for the writes below
+    auto write = [&](std::uint16_t reg, std::uint16_t value) {
+        board.Write(kDataPort, value, t);
+        board.Write(kCommandPort, reg | kWriteFlag, t);
+        t += kAccessNs;
+    };
+    // The entries past the list that a start outside it walks through, up to
+    // one that ends the list early, then to the table's end.
+    std::uint16_t scan[256];
+    for (unsigned i = 0; i < 256; ++i) {
+        scan[i] = i < c.scan.size() ? c.scan[i] : std::uint16_t((i * 7) % 16);
+        if (i + 1 == c.scan.size() || i == 200) scan[i] |= kEntryLast;
+        write(0x420, std::uint16_t(i));
+        write(0x421, scan[i]);
+    }
+    write(0x422, c.position);
+    write(0x42A, std::uint16_t(c.divider));
+    write(0x42B, std::uint16_t(c.divider >> 16));
+    if (c.counter != 0) {
+        write(0x425, std::uint16_t(c.counter));
+        write(0x426, std::uint16_t(c.counter >> 16));
+    }
+    t = c.start - kAccessNs;
+    write(0x424, c.counter != 0 ? 0xA1 : 0x21); // the pacer starts as the write completes
+    ASSERT_EQ(board.faults(), 0u);
+
+    const SimNs period = SimNs(c.divider) * kTimeBaseNs;
+    std::uint64_t made = 0; // conversions so far
+    unsigned position = c.position;
+    for (std::uint32_t size : c.sizes) {
+        t = c.start + SimNs(made + size - 1) * period + kConversionNs;
+        board.Sync(t);
+        std::uint64_t expected = size;
+        if (c.counter != 0) expected = std::min<std::uint64_t>(size, c.counter - made);
+        ASSERT_EQ(board.words(), expected) << "after " << made << " words";
+        for (std::uint64_t i = 0; i < expected; ++i, ++made) {
+            std::uint16_t entry = scan[position];
+            SimNs at = c.start + SimNs(made) * period;
+            ASSERT_EQ(board.Read(kFifoPort, t), direct.Quantize(direct.InputVolts(entry, at)))
+                << "word " << made << " entry 0x" << std::hex << entry << std::dec << " t=" << at;
+            position = (entry & kEntryLast) || position == 255 ? 0 : position + 1;
+        }
+    }
+    EXPECT_EQ(board.lost(), 0u);
+    EXPECT_EQ(board.faults(), 0u);
+}
+
+const std::string kSignals = "ch0=sine:3:1000 ch1=square:2:500 ch2=dc:1.5 ch3=sine:1:250:-2 "
+                             "ch4=sine:0.4:0.001:0.1 ch5=sine:2:99999.7 ch6=square:1:123457:-1 "
+                             "ch7=square:3:0.01 ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Generate, PacerBatches,
+    ::testing::Values(
+        // The default signals with their noise, from the start, an hour and a day in.
+        Batches{"", Channels(0, 15), 800000, kSizes},
+        Batches{"", Channels(0, 15), kHour + 17, kSizes},
+        Batches{"", Channels(0, 15), kDay + 3, kSizes},
+        // Each input mode, channels repeated, the fixed inputs amid them.
+        Batches{kSignals,
+                {0, 0 | kRev, 5, 3 | kRef, 7 | kGnd, 5 | kRev, 0, 6 | kRev, 4, 1 | kRev},
+                kHour,
+                kSizes},
+        Batches{"noise=0 " + kSignals, Channels(0, 7, kRev), kDay, kSizes},
+        // One entry; three; a long list; a slow pacer.
+        Batches{kSignals, {5}, kDay, kSizes}, Batches{kSignals, {5 | kRev, 6, 4}, 812345, kSizes},
+        Batches{kSignals, Channels(0, 7), 2 * kHour, kSizes, 0, 100000},
+        // Differential inputs: channels 8-15 fold onto 0-7.
+        Batches{"inputs=differential " + kSignals, Channels(4, 15), kHour, kSizes},
+        // Other ranges, amplitudes that reach the clamp at both ends.
+        Batches{"range=2 ch0=sine:4:1000 ch1=square:3:700:0.5 ch2=dc:-7", Channels(0, 3), kHour,
+                kSizes},
+        Batches{
+            "range=3 noise=0.01 ch0=sine:6:333:1 ch1=square:9:50 ch2=dc:2.5 ch3=sine:2:8000:2.5",
+            Channels(0, 3, kRev), kDay, kSizes},
+        // Levels on a half code, with no noise: the direct evaluation decides each.
+        Batches{"noise=0 ch0=dc:" + kHalf + " ch1=sine:0:1000:" + kHalf +
+                    " ch2=square:0:10:" + kHalf + " ch3=sine:1e-300:1:" + kHalf,
+                Channels(0, 3), kHour, kSizes},
+        // Recordings, amid the other signals.
+        Batches{"ch2=file:{wav}:0 ch9=file:{wav}:1", Channels(0, 15), kHour, kSizes},
+        Batches{"inputs=differential ch3=file:{wav}:1", {3, 11 | kRev, 3, 2}, 900777, kSizes},
+        // A start outside the list walks to the table's end (entry 200 ends it early).
+        Batches{"", Channels(0, 4), kHour, kSizes, 20},
+        Batches{"", Channels(0, 4), kDay, {300, 1, 64, 4097, 9999, 65}, 5},
+        Batches{"", Channels(0, 4), 805000, {70, 3, 64, 4097, 9999, 65}, 255},
+        // A counted run stops within a batch.
+        Batches{"", Channels(0, 15), kHour, kSizes, 3, 88, 30001}));
+
+// The fixture's half code is one: a fast reading that rounded it to the
+// nearest even code would be one code off.
+TEST(PacerBatches, TheHalfCodeLevelSitsOnAHalfCode) {
+    const double volts_per_code = 5.0 / 32767;
+    EXPECT_EQ(std::stod(kHalf) / volts_per_code, 100.5);
+    Converter converter(InputsOf(("noise=0 ch0=dc:" + kHalf).c_str()));
+    EXPECT_EQ(converter.Quantize(converter.InputVolts(0, 0)), 101);
 }
 
 } // namespace
