@@ -150,6 +150,7 @@ void Converter::SineColumn(std::uint16_t entry, const Fast& f, double scale, Sim
 
 void Converter::ConvertColumn(std::uint16_t entry, SimNs t, SimNs dt, std::size_t count,
                               std::uint16_t* out, std::size_t stride) const {
+    if (count == 0) return;
     InputMode mode = ModeOf(entry);
     if (mode >= kReference) {
         for (std::size_t i = 0; i < count; ++i)
