@@ -1,5 +1,7 @@
 #include "platform/sim/converter.h"
 
+#include "platform/sim/column.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -78,24 +80,25 @@ void Converter::Column(std::uint16_t entry, double far_from_half, double scale, 
     }
 }
 
-// A sine column by rotation: each reading's (sin, cos) is the last one's
-// turned by the step's angle, from an anchor the direct path computes.
-// Against the direct reading sin(2 pi PhaseAt(hz, t)), in units of the
-// amplitude, the rotation's value k steps past its anchor at t_a is off by
-// at most:
+// A sine column by rotation: each reading's (sin, cos) is the one before it
+// turned by the step's angle (in ConvertRun's lanes: a lane's first by
+// single steps from the anchor, then four steps' angle at a time), from an
+// anchor the direct path computes. Against the direct reading
+// sin(2 pi PhaseAt(hz, t)), in units of the amplitude, a value k turns past
+// its anchor at t_a is off by at most:
 //  - the phases' rounding: PhaseAt's product hz * (t * 1e-9) takes four
 //    roundings, a relative error below kPhaseRounding, so a phase is off by
 //    at most kPhaseRounding * C cycles, C = hz * t * 1e-9. The anchor's phase
-//    (C_a), the k steps' phase (the step's error k times, k * step <= C) and
-//    the direct reading's own (C_k) add up to 3 * kPhaseRounding * C_end,
-//    times 2 pi for the sine's slope at most 1;
+//    (C_a), the turns' phases (each turn's error in proportion to its angle,
+//    whose sum is at most C) and the direct reading's own (C_k) add up to
+//    3 * kPhaseRounding * C_end, times 2 pi for the sine's slope of at most 1;
 //  - the anchor's and the direct reading's library sine of a rounded 2 pi
 //    phase: 1e-15 each, taken as kSineFixedError for both with room;
-//  - per step: the step angle's rounding (1e-15 rad), the library's sin and
-//    cos of it (an ulp each) and the rotation's two products and sum per
+//  - per turn: its angle's rounding (1e-15 rad), the library's sin and cos
+//    of it (an ulp each) and the rotation's two products and sum per
 //    component (3 ulps, 4.7e-16 for the pair): kRotationStepError. The
-//    turned vector grows by at most (1 + 2e-15) per step, which over
-//    kAnchorSteps stays far inside the constants' rounding up.
+//    turned vector grows by at most (1 + 2e-15) per turn, which over
+//    kAnchorTurns stays far inside the constants' rounding up.
 // The margin adds to this the roundings of the sum and the product with the
 // reciprocal that every fast reading has. Far into a run the phases'
 // rounding takes over; where the margin would send more than a few readings
@@ -105,47 +108,20 @@ namespace {
 constexpr double kPhaseRounding = 4.45e-16;
 constexpr double kSineFixedError = 1e-14;
 constexpr double kRotationStepError = 2e-15;
-constexpr std::size_t kAnchorSteps = 1024;
+constexpr std::size_t kAnchorReadings = 4096; // re-anchored this often
+constexpr double kAnchorTurns = kAnchorReadings / 4 + 3;
 constexpr double kRotationMarginLimit = 0.01; // codes
+constexpr SimNs kExactDoubleTimes = SimNs(1) << 53;
+
+struct DirectEntry {
+    const Converter* converter;
+    std::uint16_t entry;
+};
 } // namespace
 
-void Converter::SineColumn(std::uint16_t entry, const Fast& f, double scale, SimNs t, SimNs dt,
-                           std::size_t count, std::uint16_t* out, std::size_t stride) const {
-    const SimNs end = t + SimNs(count - 1) * dt;
-    const double cycles_end = f.hz * (double(end) * 1e-9) * (1 + 1e-9);
-    const double error = 6 * std::numbers::pi * kPhaseRounding * cycles_end + kSineFixedError +
-                         double(kAnchorSteps) * kRotationStepError;
-    const double margin = f.rounding_margin + std::fabs(f.amplitude) * error / volts_per_code_;
-    auto column = [&](SimNs from, std::size_t n, std::uint16_t* at, double far_from_half,
-                      auto volts) {
-        if (noise_ != 0.0)
-            Column<true>(entry, far_from_half, scale, from, dt, n, at, stride, volts);
-        else
-            Column<false>(entry, far_from_half, scale, from, dt, n, at, stride, volts);
-    };
-    if (!(margin <= kRotationMarginLimit)) {
-        column(t, count, out, f.far_from_half,
-               [hz = f.hz, offset = f.offset, amplitude = f.amplitude, &sine = sine_](SimNs at) {
-                   return offset + amplitude * sine.Sin2Pi(PhaseAt(hz, at));
-               });
-        return;
-    }
-    const double far_from_half = std::nextafter(0.5 - margin, 0.0);
-    const double angle = 2.0 * std::numbers::pi * PhaseAt(f.hz, dt);
-    const double turn_cos = std::cos(angle), turn_sin = std::sin(angle);
-    for (std::size_t done = 0; done < count; done += kAnchorSteps) {
-        const SimNs from = t + SimNs(done) * dt;
-        const double phase = 2.0 * std::numbers::pi * PhaseAt(f.hz, from);
-        column(from, std::min(kAnchorSteps, count - done), out + done * stride, far_from_half,
-               [sin = std::sin(phase), cos = std::cos(phase), turn_cos, turn_sin, offset = f.offset,
-                amplitude = f.amplitude](SimNs) mutable {
-                   double v = offset + amplitude * sin;
-                   double next_sin = sin * turn_cos + cos * turn_sin;
-                   cos = cos * turn_cos - sin * turn_sin;
-                   sin = next_sin;
-                   return v;
-               });
-    }
+std::uint16_t Converter::Direct(const void* entry, SimNs t) {
+    auto* e = static_cast<const DirectEntry*>(entry);
+    return e->converter->ConvertDirectly(e->entry, t);
 }
 
 void Converter::ConvertColumn(std::uint16_t entry, SimNs t, SimNs dt, std::size_t count,
@@ -158,29 +134,86 @@ void Converter::ConvertColumn(std::uint16_t entry, SimNs t, SimNs dt, std::size_
         return;
     }
     const Fast& f = fast_[Channel(entry)];
-    const double scale = mode == kReverse ? -codes_per_volt_ : codes_per_volt_;
-    auto column = [&](auto volts) {
-        if (noise_ != 0.0)
-            Column<true>(entry, f.far_from_half, scale, t, dt, count, out, stride, volts);
-        else
-            Column<false>(entry, f.far_from_half, scale, t, dt, count, out, stride, volts);
-    };
+    const DirectEntry direct{this, entry};
+    ColumnRun run;
+    run.t = t;
+    run.dt = dt;
+    run.count = count;
+    run.out = out;
+    run.stride = stride;
+    run.noise = noise_;
+    run.noise_word = NoiseWord(seed_, t, Channel(entry));
+    run.noise_step = kNoiseStep * static_cast<std::uint64_t>(dt);
+    // A negated product is the product of the negation.
+    run.scale = mode == kReverse ? -codes_per_volt_ : codes_per_volt_;
+    run.lowest = lowest_code_;
+    run.highest = highest_code_;
+    run.far_from_half = f.far_from_half;
+    run.direct = &Direct;
+    run.context = &direct;
+    const SimNs end = t + SimNs(count - 1) * dt;
     switch (f.wave) {
     case Wave::kDc:
-        column([offset = f.offset](SimNs) { return offset; });
-        break;
-    case Wave::kSine:
-        SineColumn(entry, f, scale, t, dt, count, out, stride);
-        break;
+        run.shape = ColumnRun::Shape::kLevel;
+        run.offset = f.offset;
+        ConvertRun(run);
+        return;
     case Wave::kSquare:
-        column([hz = f.hz, high = f.offset + f.amplitude, low = f.offset - f.amplitude](SimNs at) {
-            return PhaseAt(hz, at) < 0.5 ? high : low;
-        });
-        break;
+        if (end >= kExactDoubleTimes) break;
+        run.shape = ColumnRun::Shape::kSquare;
+        run.hz = f.hz;
+        run.high = f.offset + f.amplitude;
+        run.low = f.offset - f.amplitude;
+        ConvertRun(run);
+        return;
+    case Wave::kSine: {
+        const double cycles_end = f.hz * (double(end) * 1e-9) * (1 + 1e-9);
+        const double error = 6 * std::numbers::pi * kPhaseRounding * cycles_end + kSineFixedError +
+                             kAnchorTurns * kRotationStepError;
+        const double margin = f.rounding_margin + std::fabs(f.amplitude) * error / volts_per_code_;
+        if (!(margin <= kRotationMarginLimit)) break;
+        run.shape = ColumnRun::Shape::kRotation;
+        run.offset = f.offset;
+        run.amplitude = f.amplitude;
+        run.far_from_half = std::nextafter(0.5 - margin, 0.0);
+        const double angle = 2.0 * std::numbers::pi * PhaseAt(f.hz, dt);
+        const double angle4 = 2.0 * std::numbers::pi * PhaseAt(f.hz, 4 * dt);
+        run.turn_cos = std::cos(angle);
+        run.turn_sin = std::sin(angle);
+        run.turn4_cos = std::cos(angle4);
+        run.turn4_sin = std::sin(angle4);
+        for (std::size_t done = 0; done < count; done += kAnchorReadings) {
+            run.t = t + SimNs(done) * dt;
+            run.count = std::min(kAnchorReadings, count - done);
+            run.out = out + done * stride;
+            run.noise_word = NoiseWord(seed_, run.t, Channel(entry));
+            const double phase = 2.0 * std::numbers::pi * PhaseAt(f.hz, run.t);
+            run.sin = std::sin(phase);
+            run.cos = std::cos(phase);
+            ConvertRun(run);
+        }
+        return;
+    }
     default:
         for (std::size_t i = 0; i < count; ++i)
             out[i * stride] = ConvertDirectly(entry, t + SimNs(i) * dt);
+        return;
     }
+    // Far into a run: a phase per reading, the direct path's own.
+    auto column = [&](auto volts) {
+        if (noise_ != 0.0)
+            Column<true>(entry, f.far_from_half, run.scale, t, dt, count, out, stride, volts);
+        else
+            Column<false>(entry, f.far_from_half, run.scale, t, dt, count, out, stride, volts);
+    };
+    if (f.wave == Wave::kSine)
+        column([hz = f.hz, offset = f.offset, amplitude = f.amplitude, &sine = sine_](SimNs at) {
+            return offset + amplitude * sine.Sin2Pi(PhaseAt(hz, at));
+        });
+    else
+        column([hz = f.hz, high = f.offset + f.amplitude, low = f.offset - f.amplitude](SimNs at) {
+            return PhaseAt(hz, at) < 0.5 ? high : low;
+        });
 }
 
 double Converter::InputVolts(std::uint16_t entry, SimNs t) const {

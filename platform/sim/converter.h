@@ -101,9 +101,7 @@ class Converter {
     unsigned Channel(std::uint16_t entry) const { return entry & channel_mask_; }
     std::uint16_t ConvertDirectly(std::uint16_t entry, SimNs t) const;
 
-    struct Fast;
-    void SineColumn(std::uint16_t entry, const Fast& f, double scale, SimNs t, SimNs dt,
-                    std::size_t count, std::uint16_t* out, std::size_t stride) const;
+    static std::uint16_t Direct(const void* entry, SimNs t); // for ConvertRun
     template <bool kNoisy, class Volts>
     void Column(std::uint16_t entry, double far_from_half, double scale, SimNs t, SimNs dt,
                 std::size_t count, std::uint16_t* out, std::size_t stride, Volts volts) const;

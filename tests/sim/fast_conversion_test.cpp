@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/formats/wav_writer.h"
+#include "platform/sim/column.h"
 #include "platform/sim/converter.h"
 #include "platform/sim/qm70.h"
 #include "platform/sim/settings.h"
@@ -142,6 +143,8 @@ std::vector<std::uint16_t> Channels(unsigned first, unsigned last, std::uint16_t
 const std::vector<std::uint32_t> kSizes = {1,    2,    15, 63,    64,   65,   4095, 4096,
                                            4097, 9999, 7,  10000, 3333, 8000, 100,  6000};
 
+void CheckBatches(const Batches& c, const std::string& words);
+
 // "{wav}" in a case's settings names a recording of two channels that the
 // fixture writes: ramps and steps at 44.1 kHz, looping every 50 ms.
 class PacerBatches : public ::testing::TestWithParam<Batches> {
@@ -172,12 +175,21 @@ class PacerBatches : public ::testing::TestWithParam<Batches> {
 };
 
 // Whatever the batch, every word the FIFO delivers is the direct evaluation
-// of its entry at its conversion's start, in the scan's order.
+// of its entry at its conversion's start, in the scan's order: with the
+// widest lanes the machine has, and with the narrow ones every machine has.
 TEST_P(PacerBatches, EveryWordIsTheDirectEvaluation) {
-    const Batches& c = GetParam();
+    for (bool narrow : {false, true}) {
+        SCOPED_TRACE(narrow ? "128-bit lanes" : "the machine's widest lanes");
+        UseNarrowLanesOnly(narrow);
+        CheckBatches(GetParam(), Settings());
+        UseNarrowLanesOnly(false);
+    }
+}
+
+void CheckBatches(const Batches& c, const std::string& words) {
     sim::Settings settings;
     std::string error;
-    ASSERT_TRUE(ParseSettings(Settings().c_str(), &settings, &error)) << error;
+    ASSERT_TRUE(ParseSettings(words.c_str(), &settings, &error)) << error;
     BoardConfig config = settings.board;
     config.fifo_words = 10000;
     Qm70 board(config, [](int, bool) {});
