@@ -1,12 +1,14 @@
-# qm70_library(<target> [SOURCES <file>...] [LINKS <target>...])
+# qm70_library(<target> [SOURCES <file>...] [LINKS <target>...] [PUBLIC_LINKS <target>...])
 #
 # The library of the calling folder. Its include directory holds nothing but
 # that folder (a link in the build tree, at the folder's path from the top),
 # and it reaches other folders' headers only through the libraries it links,
 # PRIVATE: a file that includes a header of a folder its library does not
 # link - an include running back up the layers - does not compile.
+# PUBLIC_LINKS are the libraries whose headers the folder's own headers
+# include: whoever links this library gets them too.
 function(qm70_library target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;PUBLIC_LINKS" ${ARGN})
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   set(root ${PROJECT_BINARY_DIR}/include/${target})
   get_filename_component(parent ${root}/${folder} DIRECTORY)
@@ -16,5 +18,8 @@ function(qm70_library target)
   target_include_directories(${target} PUBLIC ${root})
   if(ARG_LINKS)
     target_link_libraries(${target} PRIVATE ${ARG_LINKS})
+  endif()
+  if(ARG_PUBLIC_LINKS)
+    target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_LINKS})
   endif()
 endfunction()

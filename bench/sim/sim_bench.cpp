@@ -168,29 +168,29 @@ void BM_FifoWordRealClock(benchmark::State& state) {
 }
 BENCHMARK(BM_FifoWordRealClock)->Iterations(40)->Unit(benchmark::kMicrosecond);
 
-// The reads alone: the same block converted (on the stepped clock, by the
-// control write that stops the pacer) before the timed burst.
+// The reads alone, on the real clock: the same block converted (by the control
+// write that stops the pacer) before the timed burst.
 void BM_FifoWordReadOnly(benchmark::State& state) {
     constexpr int kWords = 32000;
-    auto m = Make("clock=stepped");
+    auto m = Make("");
     SetBusBackend(m.get());
     for (std::uint16_t ch = 0; ch < 16; ++ch) {
         WriteReg(*m, 0x420, ch);
         WriteReg(*m, 0x421, std::uint16_t(ch | (ch == 15 ? 0x8000 : 0)));
     }
     WriteReg(*m, 0x42A, kFastestDivider);
+    const SimNs block = SimNs(kWords) * kFastestDivider * kTimeBaseNs;
     for (auto _ : state) {
         state.PauseTiming();
+        while (m->In16(0x222) & 0x4000)
+            m->In16(0x220);
         WriteReg(*m, 0x424, 0x21);
-        m->clock().WaitUntil(m->clock().Now() + SimNs(kWords) * kFastestDivider * kTimeBaseNs);
+        for (SimNs end = m->clock().Now() + block; m->clock().Now() < end;) {
+        }
         WriteReg(*m, 0x424, 0);
         state.ResumeTiming();
         for (int i = 0; i < kWords; ++i)
             benchmark::DoNotOptimize(PortIn16(0x220));
-        state.PauseTiming();
-        while (m->In16(0x222) & 0x4000)
-            m->In16(0x220);
-        state.ResumeTiming();
     }
     SetBusBackend(nullptr);
     state.SetItemsProcessed(state.iterations() * kWords);

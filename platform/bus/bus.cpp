@@ -17,12 +17,21 @@ BusBackend* g_bus = nullptr;
 
 } // namespace
 
+namespace detail {
+ReadWindow g_read_window;
+
+std::uint16_t BackendIn16(std::uint16_t port) {
+    return CurrentBus().In16(port);
+}
+} // namespace detail
+
 BusBackend& EmptyBus() {
     static FloatingBus bus;
     return bus;
 }
 
 void SetBusBackend(BusBackend* backend) {
+    if (BusBackend* owner = detail::g_read_window.owner) owner->EndReadWindow();
     g_bus = backend;
 }
 
@@ -30,11 +39,21 @@ BusBackend& CurrentBus() {
     return g_bus ? *g_bus : EmptyBus();
 }
 
+void OpenReadWindow(BusBackend& owner, std::uint16_t port, const std::uint16_t* first,
+                    std::size_t count) {
+    detail::g_read_window = {&owner, port, first, first + count};
+}
+
+std::size_t CloseReadWindow(BusBackend& owner, const std::uint16_t* first) {
+    ReadWindow& window = detail::g_read_window;
+    if (window.owner != &owner) return 0;
+    std::size_t taken = static_cast<std::size_t>(window.next - first);
+    window = {};
+    return taken;
+}
+
 } // namespace qm70
 
-std::uint16_t PortIn16(std::uint16_t port) {
-    return qm70::CurrentBus().In16(port);
-}
 void PortOut16(std::uint16_t port, std::uint16_t value) {
     qm70::CurrentBus().Out16(port, value);
 }

@@ -5,7 +5,24 @@
 
 #include <cstdint>
 
-std::uint16_t PortIn16(std::uint16_t port);
+#include "platform/bus/read_window.h"
+#include "platform/core/events.h"
+
+namespace qm70::detail {
+std::uint16_t BackendIn16(std::uint16_t port);
+} // namespace qm70::detail
+
+// A read that an open read window answers is one instruction as any other:
+// an event waits for its end.
+inline std::uint16_t PortIn16(std::uint16_t port) {
+    {
+        qm70::core::Instruction instruction;
+        qm70::ReadWindow& window = qm70::detail::g_read_window;
+        if (port == window.port && window.next != window.end) [[likely]]
+            return *window.next++;
+    }
+    return qm70::detail::BackendIn16(port);
+}
 void PortOut16(std::uint16_t port, std::uint16_t value);
 std::uint8_t PortIn8(std::uint16_t port);
 void PortOut8(std::uint16_t port, std::uint8_t value);

@@ -36,19 +36,28 @@ void TakeAtBoundary();
 } // namespace detail
 
 // Marks the current thread's code as one indivisible step. Nests.
+//
+// Steps nest strictly, so the end of a step puts back the depth its start
+// found rather than counting down: the depth is then read once per step, not
+// twice, and back-to-back steps (a burst of port reads) do not wait on each
+// other's stores to it.
 class Instruction {
   public:
-    Instruction() noexcept {
-        ++detail::t_depth;
+    [[gnu::always_inline]] Instruction() noexcept : outer_(detail::t_depth) {
+        detail::t_depth = outer_ + 1;
         std::atomic_signal_fence(std::memory_order_seq_cst);
     }
-    ~Instruction() {
+    [[gnu::always_inline]] ~Instruction() {
         std::atomic_signal_fence(std::memory_order_seq_cst);
-        if (--detail::t_depth == 0 && detail::g_pending.load(std::memory_order_relaxed))
+        detail::t_depth = outer_;
+        if (outer_ == 0 && detail::g_pending.load(std::memory_order_relaxed))
             detail::TakeAtBoundary();
     }
     Instruction(const Instruction&) = delete;
     Instruction& operator=(const Instruction&) = delete;
+
+  private:
+    int outer_;
 };
 
 // Records the main flow's thread. Call once at start-up, before any Post.

@@ -56,6 +56,21 @@ class Fifo {
         return word;
     }
 
+    // The oldest words, in place: at most `most`, and only as far as they
+    // lie in one piece.
+    std::size_t Contiguous(const std::uint16_t** first, std::size_t most) const {
+        *first = words_.data() + head_;
+        return std::min({size_, words_.size() - head_, most});
+    }
+
+    // Drops the `n` oldest words (1 <= n <= size()); the last one dropped.
+    std::uint16_t Drop(std::size_t n) {
+        head_ += n;
+        if (head_ >= words_.size()) head_ -= words_.size();
+        size_ -= n;
+        return words_[head_ == 0 ? words_.size() - 1 : head_ - 1];
+    }
+
     void Clear() { head_ = size_ = 0; }
 
   private:

@@ -50,6 +50,10 @@ Machine::Machine(const Settings& settings) : logged_(65536, false) {
                        [this](int line, bool level) { pics_.SetLine(line, level); });
 }
 
+Machine::~Machine() {
+    CommitWindowReads();
+}
+
 bool Machine::IsBoardPort(std::uint16_t port) const {
     return board_ && port >= kBoardBase && port < kBoardBase + 16;
 }
@@ -68,32 +72,102 @@ void Machine::BusCycle() {
 
 // ---- the bus ----------------------------------------------------------------
 
+inline SimNs Machine::FifoReadTime(Lock& lock) {
+    if (fifo_run_ > 0 && fifo_run_ < kFifoRunClockRead && board_->words() > 0) {
+        ++fifo_run_;
+        return board_->now();
+    }
+    fifo_run_ = real_clock_ ? 1 : 0;
+    return AccessTime(kFifoPort, false, 0, lock);
+}
+
+inline SimNs Machine::AccessTime(std::uint16_t offset, bool write, std::uint16_t value,
+                                 Lock& lock) {
+    if (offset != kFifoPort) fifo_run_ = 0;
+    SimNs t = Now();
+    SimNs until = board_->PollHold(offset, write, value, t);
+    if (until <= t) [[likely]]
+        return t;
+    return HeldAccessTime(until, lock);
+}
+
+inline std::uint16_t Machine::BoardIn(std::uint16_t offset, Lock& lock) {
+    SimNs t = offset == kFifoPort ? FifoReadTime(lock) : AccessTime(offset, false, 0, lock);
+    return board_->Read(offset, t);
+}
+
+// The board's ports while only the main flow uses the machine take the short
+// way, without the lock; everything else (the controllers, unmapped ports, a
+// shared machine) is out of the way.
 std::uint16_t Machine::In16(std::uint16_t port) {
     core::Instruction instruction;
-    Lock lock(*this);
+    CommitWindowReads();
+    std::uint16_t offset = port - kBoardBase;
     std::uint16_t value;
-    if (IsBoardPort(port)) {
-        std::uint16_t offset = port - kBoardBase;
-        SimNs t = offset == kFifoPort ? FifoReadTime(lock) : AccessTime(offset, false, 0, lock);
-        value = board_->Read(offset, t);
-    } else if (PicPair::Decodes(port) || PicPair::Decodes(Next(port))) {
-        fifo_run_ = 0;
-        StartTimerOnce(PicPair::Decodes(port) ? port : Next(port), lock);
-        value = static_cast<std::uint16_t>(ByteRead(port) | ByteRead(Next(port)) << 8);
+    if (offset < 16 && board_ && !shared_) [[likely]] {
+        Lock lock(*this);
+        value = BoardIn(offset, lock);
+        if (offset == kFifoPort && fifo_run_ > 0) OpenFifoWindow();
     } else {
-        fifo_run_ = 0;
-        Unmapped(port);
-        value = 0xFFFF;
+        value = OtherIn16(port);
     }
     trace::Port(false, 16, port, value);
     BusCycle();
     return value;
 }
 
+// The rest of a burst of FIFO reads on the real clock, as far as the next
+// clock read (see FifoReadTime), answered by the bus from the FIFO in place,
+// where each of those reads would change nothing but the FIFO. Not with a
+// trace open (every read is traced), nor behind another backend (a capture
+// tap sees every read), nor once another thread uses the machine.
+void Machine::OpenFifoWindow() {
+    if (fifo_run_ >= kFifoRunClockRead || shared_ || trace::Enabled() || &CurrentBus() != this)
+        return;
+    const std::uint16_t* first;
+    std::size_t words = board_->QuietFifoWords(&first, kFifoRunClockRead - fifo_run_);
+    if (words == 0) return;
+    OpenReadWindow(*this, kBoardBase + kFifoPort, first, words);
+    window_first_ = first;
+}
+
+void Machine::EndReadWindow() {
+    std::size_t taken = CloseReadWindow(*this, window_first_);
+    window_first_ = nullptr;
+    if (taken == 0) return;
+    board_->TakeQuietFifoWords(taken);
+    fifo_run_ += static_cast<unsigned>(taken);
+}
+
 void Machine::Out16(std::uint16_t port, std::uint16_t value) {
     core::Instruction instruction;
-    Lock lock(*this);
+    CommitWindowReads();
+    std::uint16_t offset = port - kBoardBase;
     fifo_run_ = 0;
+    if (offset < 16 && board_ && !shared_) [[likely]] {
+        Lock lock(*this);
+        board_->Write(offset, value, AccessTime(offset, true, value, lock));
+    } else {
+        OtherOut16(port, value);
+    }
+    trace::Port(true, 16, port, value);
+    BusCycle();
+}
+
+std::uint16_t Machine::OtherIn16(std::uint16_t port) {
+    Lock lock(*this);
+    if (IsBoardPort(port)) return BoardIn(port - kBoardBase, lock);
+    fifo_run_ = 0;
+    if (PicPair::Decodes(port) || PicPair::Decodes(Next(port))) {
+        StartTimerOnce(PicPair::Decodes(port) ? port : Next(port), lock);
+        return static_cast<std::uint16_t>(ByteRead(port) | ByteRead(Next(port)) << 8);
+    }
+    Unmapped(port);
+    return 0xFFFF;
+}
+
+void Machine::OtherOut16(std::uint16_t port, std::uint16_t value) {
+    Lock lock(*this);
     if (IsBoardPort(port)) {
         std::uint16_t offset = port - kBoardBase;
         board_->Write(offset, value, AccessTime(offset, true, value, lock));
@@ -104,12 +178,11 @@ void Machine::Out16(std::uint16_t port, std::uint16_t value) {
     } else {
         Unmapped(port);
     }
-    trace::Port(true, 16, port, value);
-    BusCycle();
 }
 
 std::uint8_t Machine::In8(std::uint16_t port) {
     core::Instruction instruction;
+    CommitWindowReads();
     Lock lock(*this);
     fifo_run_ = 0;
     bool fault = IsBoardPort(port);
@@ -127,6 +200,7 @@ std::uint8_t Machine::In8(std::uint16_t port) {
 
 void Machine::Out8(std::uint16_t port, std::uint8_t value) {
     core::Instruction instruction;
+    CommitWindowReads();
     Lock lock(*this);
     fifo_run_ = 0;
     if (IsBoardPort(port)) {
@@ -139,20 +213,7 @@ void Machine::Out8(std::uint16_t port, std::uint8_t value) {
     BusCycle();
 }
 
-SimNs Machine::FifoReadTime(Lock& lock) {
-    if (real_clock_ && fifo_run_ > 0 && fifo_run_ < kFifoRunClockRead && board_->words() > 0) {
-        ++fifo_run_;
-        return board_->now();
-    }
-    fifo_run_ = 1;
-    return AccessTime(kFifoPort, false, 0, lock);
-}
-
-SimNs Machine::AccessTime(std::uint16_t offset, bool write, std::uint16_t value, Lock& lock) {
-    if (offset != kFifoPort) fifo_run_ = 0;
-    SimNs t = Now();
-    SimNs until = board_->PollHold(offset, write, value, t);
-    if (until <= t) return t;
+SimNs Machine::HeldAccessTime(SimNs until, Lock& lock) {
     Hold(until, lock);
     return Now();
 }
@@ -212,10 +273,14 @@ void Machine::Hold(SimNs until, Lock& lock) {
     } else {
         clock_->WaitUntil(std::min(until, now + kSteppedHoldNs));
     }
-    std::int64_t real = RealNs();
-    if (real - last_idle_.load() >= kRealHoldNs) {
-        last_idle_.store(real);
-        core::Idle();
+    // On the stepped clock a hold costs no real time, so the real clock is
+    // looked at only every few holds.
+    if (real_speed_ > 0 || ++holds_ % kSteppedHoldsPerIdleCheck == 0) {
+        std::int64_t real = RealNs();
+        if (real - last_idle_.load() >= kRealHoldNs) {
+            last_idle_.store(real);
+            core::Idle();
+        }
     }
     lock.lock();
 }
@@ -241,6 +306,7 @@ void FutexWake(std::atomic<int>& word) {
 } // namespace
 
 void Machine::Halt(SimNs until) {
+    CommitWindowReads();
     halted_.store(1);
     if (stepped_clock_) {
         SimNs now = stepped_clock_->Now();
@@ -286,17 +352,20 @@ void Machine::AwaitRunning(long long real_ns) const {
 // ---- for the rest of the platform ------------------------------------------
 
 void Machine::Share() {
+    CommitWindowReads();
     shared_ = true;
     if (stepped_clock_) stepped_clock_->Share();
 }
 
 std::string Machine::Dump() {
+    CommitWindowReads();
     Lock lock(*this);
     if (board_) board_->Sync(clock_->Now());
     return (board_ ? board_->Dump() : std::string("qm70 absent")) + " " + pics_.Dump();
 }
 
 std::uint64_t Machine::Faults() const {
+    // (Reads a read window answered are never faults.)
     Lock lock(*this);
     return byte_faults_ + (board_ ? board_->faults() : 0);
 }
@@ -308,6 +377,7 @@ void Machine::ConnectInterruptOutput(void (*raise)()) {
 }
 
 SimNs Machine::NextInterruptTime() {
+    CommitWindowReads();
     Lock lock(*this);
     if (!board_) return kNever;
     board_->Sync(clock_->Now());
@@ -315,6 +385,7 @@ SimNs Machine::NextInterruptTime() {
 }
 
 void Machine::AdvanceTo(SimNs t) {
+    CommitWindowReads();
     Lock lock(*this);
     // The board never runs ahead of the clock: the next access would find it
     // in its future and time would stand still until the clock caught up.

@@ -56,16 +56,21 @@ constexpr std::uint16_t kBoardBase = 0x220;
 constexpr SimNs kRealHoldNs = 2'000'000;     // real time, per held access
 constexpr SimNs kSteppedHoldNs = 10'000'000; // simulated time, per held access
 constexpr SimNs kSteppedBusCycleNs = 1000;
-constexpr unsigned kFifoRunClockRead = 16;
+constexpr unsigned kFifoRunClockRead = 128;
+constexpr unsigned kSteppedHoldsPerIdleCheck = 32;
 
 class Machine final : public BusBackend {
   public:
     explicit Machine(const Settings& settings);
+    ~Machine() override;
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
 
     std::uint16_t In16(std::uint16_t port) override;
     void Out16(std::uint16_t port, std::uint16_t value) override;
     std::uint8_t In8(std::uint16_t port) override;
     void Out8(std::uint16_t port, std::uint8_t value) override;
+    void EndReadWindow() override;
 
     Clock& clock() { return *clock_; }
     RealClock* real_clock() { return real_clock_; } // nullptr on the stepped clock
@@ -127,14 +132,26 @@ class Machine final : public BusBackend {
         bool held_;
     };
 
+    // Every way into the machine first accounts for the FIFO reads that the
+    // bus answered from the read window, if one is open.
+    void CommitWindowReads() {
+        if (window_first_) [[unlikely]]
+            EndReadWindow();
+    }
+    void OpenFifoWindow();
     bool IsBoardPort(std::uint16_t port) const;
     SimNs Now() const;
     SimNs ClockNow() const;
     void BusCycle();
+    [[gnu::always_inline]] std::uint16_t BoardIn(std::uint16_t offset, Lock& lock);
+    [[gnu::noinline]] std::uint16_t OtherIn16(std::uint16_t port);
+    [[gnu::noinline]] void OtherOut16(std::uint16_t port, std::uint16_t value);
     // When a board access happens: now, or after a hold if it repeats a poll.
-    SimNs AccessTime(std::uint16_t offset, bool write, std::uint16_t value, Lock& lock);
+    [[gnu::always_inline]] SimNs AccessTime(std::uint16_t offset, bool write, std::uint16_t value,
+                                            Lock& lock);
+    [[gnu::noinline]] SimNs HeldAccessTime(SimNs until, Lock& lock);
     // When a FIFO read happens (see the header comment).
-    SimNs FifoReadTime(Lock& lock);
+    [[gnu::always_inline]] SimNs FifoReadTime(Lock& lock);
     // Holds the caller until `until` (bounded), with `lock` released meanwhile.
     void Hold(SimNs until, Lock& lock);
     std::uint8_t ByteRead(std::uint16_t port);
@@ -150,7 +167,8 @@ class Machine final : public BusBackend {
     RealClock* real_clock_ = nullptr;
     SteppedClock* stepped_clock_ = nullptr;
     double real_speed_ = 0.0; // > 0 with the real clock
-    unsigned fifo_run_ = 0;   // FIFO reads in a row, up to the last clock read
+    unsigned fifo_run_ = 0;   // real clock: FIFO reads in a row, up to the last clock read
+    const std::uint16_t* window_first_ = nullptr; // the open read window's first word
     PicPair pics_;
     mutable SpinLock mutex_;
     std::atomic<int> halted_{0}; // a futex word: the timer sleeps on it
@@ -159,6 +177,7 @@ class Machine final : public BusBackend {
     std::uint64_t byte_faults_ = 0;
     std::vector<bool> logged_;               // unmapped ports already traced
     std::atomic<std::int64_t> last_idle_{0}; // real ns of the last idle step
+    unsigned holds_ = 0;                     // on the stepped clock, for the idle step
     bool interrupts_connected_ = false;
     bool timer_started_ = false;
 };

@@ -15,20 +15,42 @@ constexpr std::uint64_t kColumnsFrom = 64;
 
 constexpr std::uint16_t kLastReg = 0x7FFF;
 
-constexpr std::uint16_t kRegisters[] = {0x26,  0x27,  0x28,  0x2D,  0x31,  0x412, 0x414, 0x420,
-                                        0x421, 0x422, 0x424, 0x425, 0x426, 0x42A, 0x42B};
-
 bool KnownRegister(std::uint16_t reg) {
-    return std::find(std::begin(kRegisters), std::end(kRegisters), reg) != std::end(kRegisters);
+    switch (reg) {
+    case 0x26:
+    case 0x27:
+    case 0x28:
+    case 0x2D:
+    case 0x31:
+    case 0x412:
+    case 0x414:
+    case 0x420:
+    case 0x421:
+    case 0x422:
+    case 0x424:
+    case 0x425:
+    case 0x426:
+    case 0x42A:
+    case 0x42B:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // The registers a program polls, whose value moves by itself: their slot in
 // the poll memory, or -1.
-constexpr std::uint16_t kLiveRegisters[] = {0x26, 0x425, 0x426};
-
 int LiveSlot(std::uint16_t reg) {
-    const std::uint16_t* at = std::find(std::begin(kLiveRegisters), std::end(kLiveRegisters), reg);
-    return at == std::end(kLiveRegisters) ? -1 : int(at - kLiveRegisters);
+    switch (reg) {
+    case 0x26:
+        return 0;
+    case 0x425:
+        return 1;
+    case 0x426:
+        return 2;
+    default:
+        return -1;
+    }
 }
 
 const char* RecordName(int record) {
@@ -43,11 +65,6 @@ Qm70::Qm70(const BoardConfig& config, LineOutput line_output)
       fifo_(config.fifo_words) {}
 
 // ---- outputs ------------------------------------------------------------------
-
-std::uint16_t Qm70::Status() const {
-    return (s_.busy ? kStatusBusy : 0) | (fifo_.empty() ? 0 : kStatusNotEmpty) |
-           (s_.threshold ? kStatusThreshold : 0);
-}
 
 // The one place that derives the threshold flag and the interrupt line from the
 // rest of the state. It runs after every change, so the latch sees every count.
@@ -74,31 +91,13 @@ void Qm70::UpdateOutputs() {
 
 // ---- ports --------------------------------------------------------------------
 
-std::uint16_t Qm70::Read(std::uint16_t offset, SimNs t) {
-    Sync(t);
-    bool status_read = offset == kCommandPort;
-    std::uint16_t value;
-    switch (offset) {
-    case kFifoPort:
-        value = ReadFifo();
-        break;
-    case kCommandPort:
-        value = Status();
-        break;
-    case kDataPort:
-        if (s_.busy) Fault("fault qm70 data read while busy");
-        value = s_.data_out;
-        break;
-    case kIdPort:
-        value = config_.id;
-        break;
-    default:
-        Fault("fault qm70 in16 at offset %u", offset);
-        value = 0xFFFF;
-    }
-    last_was_status_ = status_read;
-    last_status_ = value;
-    return value;
+void Qm70::DataReadWhileBusy() {
+    Fault("fault qm70 data read while busy");
+}
+
+std::uint16_t Qm70::BadRead(std::uint16_t offset) {
+    Fault("fault qm70 in16 at offset %u", offset);
+    return 0xFFFF;
 }
 
 void Qm70::Write(std::uint16_t offset, std::uint16_t value, SimNs t) {
@@ -107,6 +106,7 @@ void Qm70::Write(std::uint16_t offset, std::uint16_t value, SimNs t) {
     switch (offset) {
     case kFifoPort:
         WriteFifo(t);
+        UpdateOutputs();
         break;
     case kCommandPort:
         Command(value, t);
@@ -128,19 +128,17 @@ void Qm70::Write(std::uint16_t offset, std::uint16_t value, SimNs t) {
         } else {
             Fault("fault qm70 reset port written with 0x%04x", value);
         }
+        UpdateOutputs();
         break;
     default:
         Fault("fault qm70 out16 at offset %u", offset);
     }
-    UpdateOutputs();
+    // A command or a data word changes no output until the access completes.
 }
 
-SimNs Qm70::PollHold(std::uint16_t offset, bool write, std::uint16_t value, SimNs t) {
-    Sync(t);
-    if (offset != kCommandPort) return t;
-    if (!write) return last_was_status_ && last_status_ == Status() ? StatusChangeTime() : t;
-    if (value & kWriteFlag || s_.busy) return t;
-    std::uint16_t reg = value & kLastReg;
+SimNs Qm70::CommandHold(std::uint16_t command, SimNs t) const {
+    if (command & kWriteFlag || s_.busy) return t;
+    std::uint16_t reg = command & kLastReg;
     // The counter's halves are polled as a pair, low then high. The low half's
     // hold paces such a loop, one sample a turn; holding the high half too
     // (it changes once in 65536 samples) would only delay seeing the end.
@@ -148,12 +146,6 @@ SimNs Qm70::PollHold(std::uint16_t offset, bool write, std::uint16_t value, SimN
     int slot = LiveSlot(reg);
     if (slot < 0 || !answers_[slot].valid || answers_[slot].value != RegisterValue(reg)) return t;
     return RegisterChangeTime(reg);
-}
-
-// A state change ends a poll: what was read before no longer predicts anything.
-void Qm70::BreakPoll() {
-    for (Answer& a : answers_)
-        a.valid = false;
 }
 
 // ---- register protocol ------------------------------------------------------
@@ -362,21 +354,8 @@ void Qm70::OverflowEnded() {
     episode_lost_ = 0;
 }
 
-std::uint16_t Qm70::ReadFifo() {
-    BreakPoll();
-    if (fifo_.empty()) {
-        Fault("fault qm70 read of empty fifo");
-        return s_.fifo_out;
-    }
-    s_.fifo_out = fifo_.Pop();
-    if (overflowing_) [[unlikely]]
-        OverflowEnded();
-    // A word fewer changes the outputs only where a set flag clears (at the
-    // clear level or below) or a held one may be let go (at 0): elsewhere
-    // they stay as the last change left them.
-    std::size_t count = fifo_.size();
-    if ((s_.threshold && count <= s_.threshold_clear) || (s_.threshold_held && count == 0))
-        UpdateOutputs();
+std::uint16_t Qm70::EmptyFifoRead() {
+    Fault("fault qm70 read of empty fifo");
     return s_.fifo_out;
 }
 
@@ -526,14 +505,7 @@ void Qm70::Generate(SimNs to) {
     }
 }
 
-void Qm70::Sync(SimNs t) {
-    if (t <= now_) return;
-    // Nothing running: nothing to compute, and the outputs are as the last
-    // change left them.
-    if (!s_.busy && !s_.converting && !s_.pacer_on && s_.record != Record::kWaitTrigger) {
-        now_ = t;
-        return;
-    }
+void Qm70::SyncRunning(SimNs t) {
     // The discrete events in time order; the pacer's words in between.
     for (;;) {
         SimNs event = s_.busy ? s_.busy_until : kNever;
@@ -542,12 +514,16 @@ void Qm70::Sync(SimNs t) {
         if (event > t) break;
         if (s_.pacer_on) Generate(event);
         now_ = std::max(now_, event);
-        if (s_.busy && s_.busy_until == event)
+        if (s_.busy && s_.busy_until == event) {
+            // A register read only latches its answer: the outputs stay.
+            bool write = s_.command & kWriteFlag;
             CompleteAccess(event);
-        else if (s_.converting && s_.conversion_lands == event)
+            if (!write) continue;
+        } else if (s_.converting && s_.conversion_lands == event) {
             LandConversion();
-        else
+        } else {
             StartRecord(event);
+        }
         UpdateOutputs();
     }
     // Each event above updated the outputs; only the pacer changes more.

@@ -180,17 +180,75 @@ class Qm70 {
 
     Qm70(const BoardConfig& config, LineOutput line_output);
 
-    std::uint16_t Read(std::uint16_t offset, SimNs t);
+    // Every access passes here: the common cases are inline, the rest (faults,
+    // the register protocol's events, the pacer's batches) out of line.
+    std::uint16_t Read(std::uint16_t offset, SimNs t) {
+        Sync(t);
+        std::uint16_t value;
+        switch (offset) {
+        case kFifoPort:
+            value = ReadFifo();
+            break;
+        case kCommandPort:
+            value = Status();
+            break;
+        case kDataPort:
+            if (s_.busy) [[unlikely]]
+                DataReadWhileBusy();
+            value = s_.data_out;
+            break;
+        case kIdPort:
+            value = config_.id;
+            break;
+        default:
+            value = BadRead(offset);
+        }
+        last_was_status_ = offset == kCommandPort;
+        last_status_ = value;
+        return value;
+    }
     void Write(std::uint16_t offset, std::uint16_t value, SimNs t);
+
+    // The words that FIFO reads at now() would deliver next, in place, as far
+    // as each of those reads changes nothing but the FIFO (no overflow ends
+    // with it, the threshold flag is clear and not held, so the outputs stay):
+    // at most `most`, contiguous in the FIFO's storage.
+    std::size_t QuietFifoWords(const std::uint16_t** first, std::size_t most) const {
+        if (overflowing_ || s_.threshold || s_.threshold_held) return 0;
+        return fifo_.Contiguous(first, most);
+    }
+    // `n` (>= 1) of those words read, as n reads at now() would have.
+    void TakeQuietFifoWords(std::size_t n) {
+        BreakPoll();
+        s_.fifo_out = fifo_.Drop(n);
+        last_was_status_ = false;
+        last_status_ = s_.fifo_out;
+    }
 
     // For an access about to happen at `t`: when it repeats a poll (a status
     // read right after a status read, or a register read of the sample counter
     // or FIFO count repeated with nothing changed in between) whose answer
     // cannot change before some later time, that time (kNever: not without
     // another access); otherwise `t`. The caller may hold the access till then.
-    SimNs PollHold(std::uint16_t offset, bool write, std::uint16_t value, SimNs t);
+    SimNs PollHold(std::uint16_t offset, bool write, std::uint16_t value, SimNs t) {
+        Sync(t);
+        if (offset != kCommandPort) return t;
+        if (!write) return last_was_status_ && last_status_ == Status() ? StatusChangeTime() : t;
+        return CommandHold(value, t);
+    }
 
-    void Sync(SimNs t); // bring the model up to `t` (no-op for a past time)
+    // Brings the model up to `t` (no-op for a past time).
+    void Sync(SimNs t) {
+        if (t <= now_) return;
+        // Nothing running, or only a register access that is not done by `t`:
+        // nothing to compute, and the outputs are as the last change left them.
+        if (!s_.converting && !s_.pacer_on && s_.record != Record::kWaitTrigger &&
+            (!s_.busy || s_.busy_until > t)) {
+            now_ = t;
+            return;
+        }
+        SyncRunning(t);
+    }
     SimNs now() const { return now_; }
     std::size_t words() const { return fifo_.size(); } // in the FIFO, as of now()
 
@@ -242,7 +300,14 @@ class Qm70 {
         bool line_high = false;
     };
 
-    std::uint16_t Status() const;
+    std::uint16_t Status() const {
+        return (s_.busy ? kStatusBusy : 0) | (fifo_.empty() ? 0 : kStatusNotEmpty) |
+               (s_.threshold ? kStatusThreshold : 0);
+    }
+    void SyncRunning(SimNs t);
+    SimNs CommandHold(std::uint16_t command, SimNs t) const;
+    [[gnu::cold]] void DataReadWhileBusy();
+    [[gnu::cold]] std::uint16_t BadRead(std::uint16_t offset);
     void UpdateOutputs(); // after every change: threshold latch and interrupt line
 
     void Command(std::uint16_t command, SimNs t);
@@ -255,8 +320,24 @@ class Qm70 {
     void Abort();
     void Reset();
 
-    std::uint16_t ReadFifo();
-    [[gnu::noinline]] void OverflowEnded(); // the first read after words were lost
+    std::uint16_t ReadFifo() {
+        BreakPoll();
+        if (fifo_.empty()) [[unlikely]]
+            return EmptyFifoRead();
+        s_.fifo_out = fifo_.Pop();
+        if (overflowing_) [[unlikely]]
+            OverflowEnded();
+        // A word fewer changes the outputs only where a set flag clears (at the
+        // clear level or below) or a held one may be let go (at 0): elsewhere
+        // they stay as the last change left them.
+        std::size_t count = fifo_.size();
+        if ((s_.threshold && count <= s_.threshold_clear) || (s_.threshold_held && count == 0))
+            [[unlikely]]
+            UpdateOutputs();
+        return s_.fifo_out;
+    }
+    [[gnu::cold]] std::uint16_t EmptyFifoRead();
+    [[gnu::cold, gnu::noinline]] void OverflowEnded(); // the first read after words were lost
     void WriteFifo(SimNs t);
     void LandConversion();
     void Generate(SimNs to);
@@ -273,7 +354,11 @@ class Qm70 {
     SimNs RegisterChangeTime(std::uint16_t reg) const;
     void SetPeriod();
 
-    void BreakPoll();
+    // A state change ends a poll: what was read before no longer predicts anything.
+    void BreakPoll() {
+        for (Answer& a : answers_)
+            a.valid = false;
+    }
     void Fault(const char* format, unsigned value = 0);
 
     BoardConfig config_;

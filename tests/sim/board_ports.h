@@ -1,5 +1,6 @@
 // Tiny helpers that speak to the simulated machine through its ports only,
-// on the stepped clock (1 us per access), the way the board library does.
+// on the stepped clock (1 us per access) unless asked otherwise, the way the
+// board library does.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,9 +25,10 @@ constexpr SimNs kUs = 1000, kMs = 1000 * kUs;
 
 class Board {
   public:
-    // `settings` go after "clock=stepped", and after "noise=0" unless they set noise.
-    explicit Board(const std::string& settings = "") {
-        std::string all = "clock=stepped ";
+    // `settings` go after "clock=stepped" (unless `stepped` is false: the real
+    // clock), and after "noise=0" unless they set noise.
+    explicit Board(const std::string& settings = "", bool stepped = true) {
+        std::string all = stepped ? "clock=stepped " : "";
         if (settings.find("noise=") == std::string::npos) all += "noise=0 ";
         std::string error;
         m = CreateMachine((all + settings).c_str(), &error);

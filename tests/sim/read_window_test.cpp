@@ -1,0 +1,108 @@
+// A burst of FIFO reads on the real clock is answered by the bus from the
+// board's FIFO in place (the read window). It must deliver the same words and
+// leave the same board as reads the machine answers one by one.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/bus/backend.h"
+#include "platform/bus/bus.h"
+#include "recording_bus.h"
+#include "tests/sim/board_ports.h"
+
+namespace qm70::sim::test {
+namespace {
+
+// More than a few windows' worth, and not a whole number of scans.
+constexpr int kWords = 1000;
+
+// Every channel at its own level, no noise: word i is channel i % 16's code
+// whenever it was converted.
+std::string Levels() {
+    std::string s = "inputs=single";
+    for (int ch = 0; ch < 16; ++ch)
+        s += " ch" + std::to_string(ch) + "=dc:" + std::to_string(0.25 * (ch + 1));
+    return s;
+}
+
+std::uint16_t Expected(int word) {
+    return Range1Code(0.25 * (word % 16 + 1));
+}
+
+// A finished record of kWords samples over all 16 channels, waiting in the
+// FIFO: the real clock, the flag's levels out of reach.
+struct Recorded {
+    Board b{Levels(), /*stepped=*/false};
+    Recorded() {
+        b.ScanList(0, 15, kNormal);
+        b.Divider(88);
+        b.Thresholds(0xFFFF, 0xFFFE);
+        b.WriteReg(0x424, 0x181);
+        b.Counter(kWords);
+        while (b.ReadCounter() != 0) {
+        }
+    }
+};
+
+enum class Way { kThroughTheBus, kFromTheMachine };
+
+class ReadWindow : public ::testing::TestWithParam<Way> {
+  protected:
+    void TearDown() override { SetBusBackend(nullptr); }
+    std::uint16_t Read(Recorded& r) {
+        return GetParam() == Way::kThroughTheBus ? PortIn16(kFifo) : r.b.m->In16(kFifo);
+    }
+};
+
+TEST_P(ReadWindow, DeliversTheWordsAndLeavesTheBoardAsReadsOneByOne) {
+    Recorded r;
+    if (GetParam() == Way::kThroughTheBus) SetBusBackend(r.b.m.get());
+    std::vector<std::uint16_t> words;
+    for (int i = 0; i < kWords / 2; ++i)
+        words.push_back(Read(r));
+    if (GetParam() == Way::kThroughTheBus) {
+        EXPECT_EQ(detail::g_read_window.owner, r.b.m.get()) << "the burst went the short way";
+    }
+    // The machine has the bus's reads on its books at once.
+    EXPECT_EQ(r.b.Status() & 0x6000, 0x4000);
+    EXPECT_EQ(r.b.Count(), std::uint32_t(kWords - kWords / 2));
+    while (words.size() < std::size_t(kWords))
+        words.push_back(Read(r));
+    for (int i = 0; i < kWords; ++i)
+        ASSERT_EQ(words[i], Expected(i)) << "word " << i;
+    EXPECT_EQ(r.b.Status() & 0x4000, 0);
+    EXPECT_EQ(r.b.m->Faults(), 0u);
+    // An empty FIFO answers the word it delivered last.
+    EXPECT_EQ(Read(r), Expected(kWords - 1));
+    EXPECT_EQ(r.b.m->Faults(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ReadWindow,
+                         ::testing::Values(Way::kThroughTheBus, Way::kFromTheMachine));
+
+TEST(ReadWindowEnds, WhenTheBusChangesHands) {
+    Recorded r;
+    SetBusBackend(r.b.m.get());
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(PortIn16(kFifo), Expected(i));
+    SetBusBackend(nullptr);
+    EXPECT_EQ(PortIn16(kFifo), 0xFFFF) << "the empty bus floats; no word of the old window";
+    EXPECT_EQ(r.b.m->In16(kFifo), Expected(10));
+    EXPECT_EQ(r.b.Count(), std::uint32_t(kWords - 11));
+}
+
+TEST(ReadWindowEnds, NeverOpensBehindAnotherBackend) {
+    // A capture tap (here a recording bus) must see every read.
+    Recorded r;
+    RecordingBus tap(r.b.m.get());
+    SetBusBackend(&tap);
+    for (int i = 0; i < kWords; ++i)
+        ASSERT_EQ(PortIn16(kFifo), Expected(i));
+    EXPECT_EQ(tap.log().size(), std::size_t(kWords));
+    SetBusBackend(nullptr);
+}
+
+} // namespace
+} // namespace qm70::sim::test
