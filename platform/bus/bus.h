@@ -13,11 +13,13 @@ std::uint16_t BackendIn16(std::uint16_t port);
 } // namespace qm70::detail
 
 // A read that an open read window answers is one instruction as any other:
-// an event waits for its end.
+// an event waits for its end. (The test of the port before the instruction
+// only keeps other ports' reads from paying for it; inside, the window is
+// looked at again.)
 inline std::uint16_t PortIn16(std::uint16_t port) {
-    {
+    qm70::ReadWindow& window = qm70::detail::g_read_window;
+    if (port == window.port) [[likely]] {
         qm70::core::Instruction instruction;
-        qm70::ReadWindow& window = qm70::detail::g_read_window;
         if (port == window.port && window.next != window.end) [[likely]]
             return *window.next++;
     }

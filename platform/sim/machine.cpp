@@ -58,13 +58,6 @@ bool Machine::IsBoardPort(std::uint16_t port) const {
     return board_ && port >= kBoardBase && port < kBoardBase + 16;
 }
 
-SimNs Machine::ClockNow() const {
-    return real_clock_ ? real_clock_->Now() : stepped_clock_->Now();
-}
-
-SimNs Machine::Now() const {
-    return std::max(ClockNow(), board_ ? board_->now() : SimNs(0));
-}
 
 void Machine::BusCycle() {
     if (stepped_clock_) stepped_clock_->BusCycle();

@@ -35,6 +35,7 @@
 // passing.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -140,8 +141,12 @@ class Machine final : public BusBackend {
     }
     void OpenFifoWindow();
     bool IsBoardPort(std::uint16_t port) const;
-    SimNs Now() const;
-    SimNs ClockNow() const;
+    [[gnu::always_inline]] SimNs ClockNow() const {
+        return real_clock_ ? real_clock_->Now() : stepped_clock_->Now();
+    }
+    [[gnu::always_inline]] SimNs Now() const {
+        return std::max(ClockNow(), board_ ? board_->now() : SimNs(0));
+    }
     void BusCycle();
     [[gnu::always_inline]] std::uint16_t BoardIn(std::uint16_t offset, Lock& lock);
     [[gnu::noinline]] std::uint16_t OtherIn16(std::uint16_t port);

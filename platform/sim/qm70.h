@@ -182,7 +182,7 @@ class Qm70 {
 
     // Every access passes here: the common cases are inline, the rest (faults,
     // the register protocol's events, the pacer's batches) out of line.
-    std::uint16_t Read(std::uint16_t offset, SimNs t) {
+    [[gnu::always_inline]] std::uint16_t Read(std::uint16_t offset, SimNs t) {
         Sync(t);
         std::uint16_t value;
         switch (offset) {
@@ -230,7 +230,8 @@ class Qm70 {
     // or FIFO count repeated with nothing changed in between) whose answer
     // cannot change before some later time, that time (kNever: not without
     // another access); otherwise `t`. The caller may hold the access till then.
-    SimNs PollHold(std::uint16_t offset, bool write, std::uint16_t value, SimNs t) {
+    [[gnu::always_inline]] SimNs PollHold(std::uint16_t offset, bool write, std::uint16_t value,
+                                          SimNs t) {
         Sync(t);
         if (offset != kCommandPort) return t;
         if (!write) return last_was_status_ && last_status_ == Status() ? StatusChangeTime() : t;
@@ -238,7 +239,7 @@ class Qm70 {
     }
 
     // Brings the model up to `t` (no-op for a past time).
-    void Sync(SimNs t) {
+    [[gnu::always_inline]] void Sync(SimNs t) {
         if (t <= now_) return;
         // Nothing running, or only a register access that is not done by `t`:
         // nothing to compute, and the outputs are as the last change left them.
@@ -320,7 +321,7 @@ class Qm70 {
     void Abort();
     void Reset();
 
-    std::uint16_t ReadFifo() {
+    [[gnu::always_inline]] std::uint16_t ReadFifo() {
         BreakPoll();
         if (fifo_.empty()) [[unlikely]]
             return EmptyFifoRead();
