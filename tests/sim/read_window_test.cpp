@@ -9,6 +9,7 @@
 
 #include "platform/bus/backend.h"
 #include "platform/bus/bus.h"
+#include "platform/trace/trace.h"
 #include "recording_bus.h"
 #include "tests/sim/board_ports.h"
 
@@ -62,7 +63,9 @@ TEST_P(ReadWindow, DeliversTheWordsAndLeavesTheBoardAsReadsOneByOne) {
     std::vector<std::uint16_t> words;
     for (int i = 0; i < kWords / 2; ++i)
         words.push_back(Read(r));
-    if (GetParam() == Way::kThroughTheBus) {
+    // (Run in one process after the trace's tests, a trace is open: then every
+    // read goes to the machine, and is traced.)
+    if (GetParam() == Way::kThroughTheBus && !trace::Enabled()) {
         EXPECT_EQ(detail::g_read_window.owner, r.b.m.get()) << "the burst went the short way";
     }
     // The machine has the bus's reads on its books at once.
