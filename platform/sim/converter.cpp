@@ -175,13 +175,19 @@ void Converter::ConvertColumn(std::uint16_t entry, SimNs t, SimNs dt, std::size_
         run.shape = ColumnRun::Shape::kRotation;
         run.offset = f.offset;
         run.amplitude = f.amplitude;
-        run.far_from_half = std::nextafter(0.5 - margin, 0.0);
-        const double angle = 2.0 * std::numbers::pi * PhaseAt(f.hz, dt);
-        const double angle4 = 2.0 * std::numbers::pi * PhaseAt(f.hz, 4 * dt);
-        run.turn_cos = std::cos(angle);
-        run.turn_sin = std::sin(angle);
-        run.turn4_cos = std::cos(angle4);
-        run.turn4_sin = std::sin(angle4);
+        // Below 0.5 - margin however the difference rounds: 1e-15 is many
+        // of its ulps.
+        run.far_from_half = 0.5 - (margin + 1e-15);
+        Turns& turns = turns_[Channel(entry)];
+        if (turns.dt != dt) {
+            const double angle = 2.0 * std::numbers::pi * PhaseAt(f.hz, dt);
+            const double angle4 = 2.0 * std::numbers::pi * PhaseAt(f.hz, 4 * dt);
+            turns = {dt, std::cos(angle), std::sin(angle), std::cos(angle4), std::sin(angle4)};
+        }
+        run.turn_cos = turns.cos;
+        run.turn_sin = turns.sin;
+        run.turn4_cos = turns.cos4;
+        run.turn4_sin = turns.sin4;
         for (std::size_t done = 0; done < count; done += kAnchorReadings) {
             run.t = t + SimNs(done) * dt;
             run.count = std::min(kAnchorReadings, count - done);

@@ -136,6 +136,13 @@ class Converter {
     };
     std::array<Fast, kChannels> fast_{};
     std::array<std::uint16_t, 2> fixed_codes_{}; // Reference, Ground
+    // Per channel, the rotation of a sine column's last spacing: a pacer
+    // keeps its spacing from batch to batch.
+    struct Turns {
+        SimNs dt = -1;
+        double cos = 1, sin = 0, cos4 = 1, sin4 = 0;
+    };
+    mutable std::array<Turns, kChannels> turns_{};
 };
 
 } // namespace qm70::sim

@@ -284,6 +284,25 @@ INSTANTIATE_TEST_SUITE_P(
         // A counted run stops within a batch.
         Batches{"", Channels(0, 15), kHour, kSizes, 3, 88, 30001}));
 
+// One converter serves batches of every spacing (a list of another length, a
+// new divider) and length, each column as the direct evaluation.
+TEST(ConvertColumn, EverySpacingAndLengthAsTheDirectEvaluation) {
+    Converter converter(InputsOf("ch0=sine:3:1000 ch1=square:2:777 ch2=sine:1:9700:0.5"));
+    std::vector<std::uint16_t> out(3 * 700);
+    SimNs t = kHour;
+    for (SimNs dt : {SimNs(1760), SimNs(28160), SimNs(1760), SimNs(5280), SimNs(2000000)})
+        for (std::size_t count : {1, 2, 3, 4, 5, 7, 700})
+            for (std::uint16_t entry : {0x0000, 0x0801, 0x0002}) {
+                converter.ConvertColumn(entry, t, dt, count, out.data(), 3);
+                for (std::size_t i = 0; i < count; ++i) {
+                    SimNs at = t + SimNs(i) * dt;
+                    ASSERT_EQ(out[3 * i], converter.Quantize(converter.InputVolts(entry, at)))
+                        << "dt " << dt << " count " << count << " entry " << entry << " i " << i;
+                }
+                t += SimNs(count) * dt;
+            }
+}
+
 // The fixture's half code is one: a fast reading that rounded it to the
 // nearest even code would be one code off.
 TEST(PacerBatches, TheHalfCodeLevelSitsOnAHalfCode) {
