@@ -1,5 +1,7 @@
 #include "console/stats.h"
 
+#include <algorithm>
+
 #include "board/board.h"
 #include "platform/textcon/textcon.h"
 
@@ -9,9 +11,11 @@ void ClearStatistics(ChannelStatistics& stats) {
     stats.Sum = 0;
 }
 
+// Without branches: how often a sample is a new extreme depends on the
+// signal, and a mispredicted branch costs more than the whole update.
 void AddSample(ChannelStatistics& stats, std::int32_t sample) {
-    if (sample > stats.Maximum) stats.Maximum = sample;
-    if (sample < stats.Minimum) stats.Minimum = sample;
+    stats.Maximum = std::max(stats.Maximum, sample);
+    stats.Minimum = std::min(stats.Minimum, sample);
     stats.Sum += sample;
 }
 

@@ -18,9 +18,13 @@
 //
 // Access times on the real clock: every access reads the clock, except FIFO
 // reads that follow a FIFO read, which read it at every kFifoRunClockRead-th
-// read and otherwise take the time of the one before (a tight burst spends a
-// small part of a bus cycle in that many reads). Such a read that finds the
-// FIFO empty reads the clock after all, so a burst never runs dry early.
+// read and otherwise take the time of the one before (a tight burst of that
+// many reads, a few ns each, spends less than a bus cycle). Such a read that
+// finds the FIFO empty reads the clock after all, so a burst never runs dry
+// early. Between two clock reads, while the machine is the bus's backend, no
+// trace is open and no other thread uses it, the bus answers those reads
+// itself from the FIFO in place (read_window.h) where each would change
+// nothing but the FIFO; every way into the machine first accounts for them.
 //
 // Holds: a status read right after a status read with the same answer, or a
 // register read of the sample counter or FIFO count repeated with nothing
