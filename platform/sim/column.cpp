@@ -41,23 +41,33 @@ constexpr std::uint64_t kMagnitudeBits = 0x7FFFFFFFFFFFFFFF;
 
 template <bool kNoisy, class Volts>
 [[gnu::always_inline]] inline void Convert(const ColumnRun& r, Volts&& volts) {
+    // In locals: the rare direct conversion is a call, after which the run's
+    // fields would have to be read again.
+    const std::size_t count = r.count, stride = r.stride;
+    std::uint16_t* const out = r.out;
+    const double noise = r.noise, scale = r.scale;
     const std::uint64_t w = r.noise_word, s = r.noise_step;
     Words word = {w, w + s, w + 2 * s, w + 3 * s};
     const std::uint64_t word_step = kLanes * s;
     const Doubles lowest = r.lowest + Doubles{}, highest = r.highest + Doubles{};
     const Doubles far_from_half = r.far_from_half + Doubles{};
-    for (std::size_t i = 0; i < r.count; i += kLanes, word += word_step) {
+    for (std::size_t i = 0; i < count; i += kLanes, word += word_step) {
         Doubles v;
         volts(v);
-        if constexpr (kNoisy) AddNoise(r.noise, word, v);
-        Doubles x = v * r.scale;
+        if constexpr (kNoisy) AddNoise(noise, word, v);
+        Doubles x = v * scale;
         // Clamped before the rounding, as the direct evaluation does; a
         // reading past an end rounds to it from any side.
         x = x < lowest ? lowest : x;
         x = x > highest ? highest : x;
         Doubles shifted = x + kRoundingShift;
         Doubles rest = x - (shifted - kRoundingShift);
-        auto far = QM70_BITS(Doubles, QM70_BITS(Words, rest) & kMagnitudeBits) < far_from_half;
+        Words far = QM70_BITS(Words, QM70_BITS(Doubles, QM70_BITS(Words, rest) & kMagnitudeBits) <
+                                         far_from_half);
+        // All four far from a half code, in one lane, without a trip
+        // through memory.
+        Words all = far & __builtin_shufflevector(far, far, 2, 3, 0, 1);
+        all &= __builtin_shufflevector(all, all, 1, 0, 3, 2);
         // Each lane's code is the low 16 bits of its sum: the four of them
         // side by side in one word.
         using Halves = std::uint16_t __attribute__((vector_size(kLanes * sizeof(double))));
@@ -65,25 +75,20 @@ template <bool kNoisy, class Volts>
         Codes codes = __builtin_shufflevector(QM70_BITS(Halves, shifted),
                                               QM70_BITS(Halves, shifted), 0, 4, 8, 12);
         auto four = QM70_BITS(std::uint64_t, codes);
-        using Marks = std::uint32_t __attribute__((vector_size(kLanes * sizeof(std::uint32_t))));
-        using Wide = std::uint32_t __attribute__((vector_size(kLanes * sizeof(double))));
-        Marks marks =
-            __builtin_shufflevector(QM70_BITS(Wide, far), QM70_BITS(Wide, far), 0, 2, 4, 6);
-        auto all = QM70_BITS(unsigned __int128, marks);
-        std::uint16_t* at = r.out + i * r.stride;
-        if (r.count - i >= kLanes) [[likely]] {
+        std::uint16_t* at = out + i * stride;
+        if (count - i >= kLanes) [[likely]] {
             at[0] = std::uint16_t(four);
-            at[r.stride] = std::uint16_t(four >> 16);
-            at[2 * r.stride] = std::uint16_t(four >> 32);
-            at[3 * r.stride] = std::uint16_t(four >> 48);
-            if (~all == 0) [[likely]]
+            at[stride] = std::uint16_t(four >> 16);
+            at[2 * stride] = std::uint16_t(four >> 32);
+            at[3 * stride] = std::uint16_t(four >> 48);
+            if (all[0] != 0) [[likely]]
                 continue;
         } else {
-            for (std::size_t j = 0; j < r.count - i; ++j)
-                at[j * r.stride] = std::uint16_t(four >> (16 * j));
+            for (std::size_t j = 0; j < count - i; ++j)
+                at[j * stride] = std::uint16_t(four >> (16 * j));
         }
-        for (std::size_t j = 0; j < std::min(kLanes, r.count - i); ++j)
-            if (!far[j]) at[j * r.stride] = r.direct(r.context, r.t + SimNs(i + j) * r.dt);
+        for (std::size_t j = 0; j < std::min(kLanes, count - i); ++j)
+            if (!far[j]) at[j * stride] = r.direct(r.context, r.t + SimNs(i + j) * r.dt);
     }
 }
 
