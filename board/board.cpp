@@ -182,8 +182,10 @@ void ReadRange() {
     }
 }
 
+// Without a branch: a signal around 0 V crosses 32767 at random, and a
+// mispredicted branch per sample costs more than the conversion.
 std::int32_t ToSigned(std::int32_t code) {
-    return code > 32767 ? code - 65536 : code;
+    return code - 65536 * std::int32_t(code > 32767);
 }
 
 Text RangeText(std::uint16_t code, std::uint16_t config) {
