@@ -210,12 +210,18 @@ class Qm70 {
     void Write(std::uint16_t offset, std::uint16_t value, SimNs t);
 
     // The words that FIFO reads at now() would deliver next, in place, as far
-    // as each of those reads changes nothing but the FIFO (no overflow ends
-    // with it, the threshold flag is clear and not held, so the outputs stay):
-    // at most `most`, contiguous in the FIFO's storage.
+    // as each of those reads changes nothing but the FIFO: at most `most`,
+    // contiguous in the FIFO's storage. No overflow may end with them, and the
+    // outputs must stay as they are: a set flag clears only at the read that
+    // takes the count to the clear level, a held one only at the read that
+    // empties the FIFO (see ReadFifo).
     std::size_t QuietFifoWords(const std::uint16_t** first, std::size_t most) const {
-        if (overflowing_ || s_.threshold || s_.threshold_held) return 0;
-        return fifo_.Contiguous(first, most);
+        if (overflowing_) return 0;
+        std::size_t count = fifo_.size();
+        std::size_t quiet = count;
+        if (s_.threshold) quiet = count > s_.threshold_clear ? count - s_.threshold_clear - 1 : 0;
+        if (s_.threshold_held) quiet = std::min(quiet, count > 0 ? count - 1 : 0);
+        return fifo_.Contiguous(first, std::min(most, quiet));
     }
     // `n` (>= 1) of those words read, as n reads at now() would have.
     void TakeQuietFifoWords(std::size_t n) {

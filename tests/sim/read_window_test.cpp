@@ -33,13 +33,13 @@ std::uint16_t Expected(int word) {
 }
 
 // A finished record of kWords samples over all 16 channels, waiting in the
-// FIFO: the real clock, the flag's levels out of reach.
+// FIFO, on the real clock, with the threshold flag's levels `set` and `clear`.
 struct Recorded {
     Board b{Levels(), /*stepped=*/false};
-    Recorded() {
+    explicit Recorded(std::uint16_t set = 0xFFFF, std::uint16_t clear = 0xFFFE) {
         b.ScanList(0, 15, kNormal);
         b.Divider(88);
-        b.Thresholds(0xFFFF, 0xFFFE);
+        b.Thresholds(set, clear);
         b.WriteReg(0x424, 0x181);
         b.Counter(kWords);
         while (b.ReadCounter() != 0) {
@@ -49,41 +49,60 @@ struct Recorded {
 
 enum class Way { kThroughTheBus, kFromTheMachine };
 
-class ReadWindow : public ::testing::TestWithParam<Way> {
+struct Case {
+    const char* name;
+    Way way;
+    std::uint16_t set, clear; // the flag's levels
+};
+
+class ReadWindow : public ::testing::TestWithParam<Case> {
   protected:
     void TearDown() override { SetBusBackend(nullptr); }
     std::uint16_t Read(Recorded& r) {
-        return GetParam() == Way::kThroughTheBus ? PortIn16(kFifo) : r.b.m->In16(kFifo);
+        return GetParam().way == Way::kThroughTheBus ? PortIn16(kFifo) : r.b.m->In16(kFifo);
     }
 };
 
 TEST_P(ReadWindow, DeliversTheWordsAndLeavesTheBoardAsReadsOneByOne) {
-    Recorded r;
-    if (GetParam() == Way::kThroughTheBus) SetBusBackend(r.b.m.get());
+    const Case& c = GetParam();
+    Recorded r(c.set, c.clear);
+    if (c.way == Way::kThroughTheBus) SetBusBackend(r.b.m.get());
+    // The flag as the board shows it once `left` words are left: set from the
+    // start, it clears when a read takes the count to the clear level.
+    auto flag = [&](int left) -> std::uint16_t {
+        return kWords >= c.set && left > c.clear ? 0x2000 : 0;
+    };
     std::vector<std::uint16_t> words;
-    for (int i = 0; i < kWords / 2; ++i)
-        words.push_back(Read(r));
-    // (Run in one process after the trace's tests, a trace is open: then every
-    // read goes to the machine, and is traced.)
-    if (GetParam() == Way::kThroughTheBus && !trace::Enabled()) {
-        EXPECT_EQ(detail::g_read_window.owner, r.b.m.get()) << "the burst went the short way";
+    for (int stop : {kWords / 4, kWords / 2, kWords * 3 / 4, kWords}) {
+        while (words.size() < std::size_t(stop))
+            words.push_back(Read(r));
+        // (Run in one process after the trace's tests, a trace is open: then
+        // every read goes to the machine, and is traced.)
+        if (c.way == Way::kThroughTheBus && !trace::Enabled() && stop < kWords) {
+            EXPECT_EQ(detail::g_read_window.owner, r.b.m.get()) << "the burst went the short way";
+        }
+        // The machine has the bus's reads on its books at once.
+        int left = kWords - stop;
+        EXPECT_EQ(r.b.Status() & 0x6000, (left > 0 ? 0x4000 : 0) | flag(left)) << stop;
+        EXPECT_EQ(r.b.Count(), std::uint32_t(left));
     }
-    // The machine has the bus's reads on its books at once.
-    EXPECT_EQ(r.b.Status() & 0x6000, 0x4000);
-    EXPECT_EQ(r.b.Count(), std::uint32_t(kWords - kWords / 2));
-    while (words.size() < std::size_t(kWords))
-        words.push_back(Read(r));
     for (int i = 0; i < kWords; ++i)
         ASSERT_EQ(words[i], Expected(i)) << "word " << i;
-    EXPECT_EQ(r.b.Status() & 0x4000, 0);
     EXPECT_EQ(r.b.m->Faults(), 0u);
     // An empty FIFO answers the word it delivered last.
     EXPECT_EQ(Read(r), Expected(kWords - 1));
     EXPECT_EQ(r.b.m->Faults(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, ReadWindow,
-                         ::testing::Values(Way::kThroughTheBus, Way::kFromTheMachine));
+// The flag's levels: out of reach; set before the burst and cleared in the
+// middle of a window's stretch of the FIFO.
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ReadWindow,
+    ::testing::Values(Case{"BusFlagNever", Way::kThroughTheBus, 0xFFFF, 0xFFFE},
+                      Case{"MachineFlagNever", Way::kFromTheMachine, 0xFFFF, 0xFFFE},
+                      Case{"BusFlagClearsMidway", Way::kThroughTheBus, 600, 333},
+                      Case{"MachineFlagClearsMidway", Way::kFromTheMachine, 600, 333}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(ReadWindowEnds, WhenTheBusChangesHands) {
     Recorded r;
