@@ -58,7 +58,6 @@ bool Machine::IsBoardPort(std::uint16_t port) const {
     return board_ && port >= kBoardBase && port < kBoardBase + 16;
 }
 
-
 void Machine::BusCycle() {
     if (stepped_clock_) stepped_clock_->BusCycle();
 }
@@ -270,7 +269,7 @@ void Machine::Hold(SimNs until, Lock& lock) {
     // looked at only every few holds.
     if (real_speed_ > 0 || ++holds_ % kSteppedHoldsPerIdleCheck == 0) {
         std::int64_t real = RealNs();
-        if (real - last_idle_.load() >= kRealHoldNs) {
+        if (real - last_idle_.load() >= kIdleEveryRealNs) {
             last_idle_.store(real);
             core::Idle();
         }

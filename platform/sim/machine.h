@@ -31,10 +31,12 @@
 // changed in between, whose answer cannot change before a known time is held
 // until that time, like a very slow bus cycle, so a program's tight polling
 // loop neither burns a core nor stops seeing time pass. A hold lasts at most
-// 2 ms of real time on the real clock (under 0.1 ms it spins, longer it
-// sleeps), and at most 10 ms of simulated time on the stepped clock. It
-// releases the lock meanwhile and lets the program's idle step run
-// (core::Idle) at most every 2 ms of real time. An answer that never
+// 10 ms of real time on the real clock (under 0.1 ms it spins, longer it
+// sleeps: a program that polls a flag due in seconds wakes 100 times a
+// second, a small fraction of a percent of a core), and at most 10 ms of
+// simulated time on the stepped clock. It releases the lock meanwhile and
+// lets the program's idle step run (core::Idle) at most every 2 ms of real
+// time. An answer that never
 // changes (busy=stuck) is held for the full bound every time, so time keeps
 // passing.
 #pragma once
@@ -58,7 +60,8 @@
 namespace qm70::sim {
 
 constexpr std::uint16_t kBoardBase = 0x220;
-constexpr SimNs kRealHoldNs = 2'000'000;     // real time, per held access
+constexpr SimNs kRealHoldNs = 10'000'000; // real time, per held access
+constexpr SimNs kIdleEveryRealNs = 2'000'000;
 constexpr SimNs kSteppedHoldNs = 10'000'000; // simulated time, per held access
 constexpr SimNs kSteppedBusCycleNs = 1000;
 constexpr unsigned kFifoRunClockRead = 128;
