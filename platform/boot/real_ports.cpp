@@ -56,8 +56,9 @@ bool OpenBoardPorts(std::string* error) {
         return false;
     }
     if (e != 0) {
-        *error = std::string("QM70_BUS=ioport: cannot open the board's ports 0x220..0x22f (ioperm: ") +
-                 std::strerror(e) + ")";
+        *error =
+            std::string("QM70_BUS=ioport: cannot open the board's ports 0x220..0x22f (ioperm: ") +
+            std::strerror(e) + ")";
         return false;
     }
     std::string reason;

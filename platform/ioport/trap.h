@@ -17,9 +17,9 @@ namespace qm70::ioport {
 // the port in DX.
 struct PortInstruction {
     bool out = false;
-    int width = 0;                // 8, 16, or 32 (two 16-bit bus cycles)
-    int immediate_port = -1;      // the E4..E7 forms; -1: the port is in DX
-    int length = 0;               // bytes
+    int width = 0;           // 8, 16, or 32 (two 16-bit bus cycles)
+    int immediate_port = -1; // the E4..E7 forms; -1: the port is in DX
+    int length = 0;          // bytes
 };
 
 // False when `code` is not one of those instructions.

@@ -347,19 +347,22 @@ bool ParseSettings(const char* text, Settings* settings, std::string* error) {
         std::string why = parser.Word(word);
         if (word.substr(0, 6) == "speed=") speed_word = word;
         if (why.empty()) continue;
-        if (error) *error = "QM70_SIM: bad word '" + core::ShownText(word) + "': " + core::ShownText(why, 200);
+        if (error)
+            *error =
+                "QM70_SIM: bad word '" + core::ShownText(word) + "': " + core::ShownText(why, 200);
         return false;
     }
     string_view bad_word;
     if (std::string why = parser.OpenFiles(&bad_word); !why.empty()) {
         if (error)
-            *error = "QM70_SIM: bad word '" + core::ShownText(bad_word) + "': " +
-                     core::ShownText(why, 300);
+            *error = "QM70_SIM: bad word '" + core::ShownText(bad_word) +
+                     "': " + core::ShownText(why, 300);
         return false;
     }
     if (s.stepped_clock && parser.speed_given()) {
         if (error)
-            *error = "QM70_SIM: bad word '" + core::ShownText(speed_word) + "': speed needs clock=real";
+            *error =
+                "QM70_SIM: bad word '" + core::ShownText(speed_word) + "': speed needs clock=real";
         return false;
     }
     *settings = s;

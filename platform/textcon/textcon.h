@@ -6,12 +6,12 @@
 
 #include <cstdint>
 
-void ClrScr();                       // clear the screen; cursor to column 1, row 1
-void GotoXY(int column, int row);    // 1..80, 1..25
-void WriteStr(const char* text);     // at the cursor; character 7 sounds the bell
+void ClrScr();                    // clear the screen; cursor to column 1, row 1
+void GotoXY(int column, int row); // 1..80, 1..25
+void WriteStr(const char* text);  // at the cursor; character 7 sounds the bell
 void WriteChar(char c);
-void WriteInt(std::int32_t value, int width);           // right-aligned, in full when longer
-void WriteReal(double value, int width, int decimals);  // fixed point; never "-0.00000"
-void WriteLn();                      // line end: column 1 of the next row (scrolls at row 25)
-bool KeyPressed();                   // a key is waiting; it is not taken
-char ReadKey();                      // waits; an extended key reads as 0, then its PC code
+void WriteInt(std::int32_t value, int width);          // right-aligned, in full when longer
+void WriteReal(double value, int width, int decimals); // fixed point; never "-0.00000"
+void WriteLn();    // line end: column 1 of the next row (scrolls at row 25)
+bool KeyPressed(); // a key is waiting; it is not taken
+char ReadKey();    // waits; an extended key reads as 0, then its PC code

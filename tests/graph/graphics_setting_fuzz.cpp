@@ -19,8 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return 0;
         }
         const Card& card = found.card;
-        if (card.width < 1 || card.width > kMaxWidth || card.height < 1 ||
-            card.height > kMaxHeight)
+        if (card.width < 1 || card.width > kMaxWidth || card.height < 1 || card.height > kMaxHeight)
             std::abort();
         if (card.palette.size() != std::size_t(card.colour_mask) + 1) std::abort();
         return 0;

@@ -14,9 +14,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using qm70::graph::KeyMeaning;
     if (size < 6) return 0;
-    const auto key = static_cast<SDL_Keycode>(std::uint32_t(data[0]) | std::uint32_t(data[1]) << 8 |
-                                              std::uint32_t(data[2]) << 16 |
-                                              std::uint32_t(data[3]) << 24);
+    const auto key =
+        static_cast<SDL_Keycode>(std::uint32_t(data[0]) | std::uint32_t(data[1]) << 8 |
+                                 std::uint32_t(data[2]) << 16 | std::uint32_t(data[3]) << 24);
     const auto modifiers = static_cast<std::uint16_t>(data[4] | data[5] << 8);
     const std::string utf8(reinterpret_cast<const char*>(data + 6), size - 6);
 
@@ -46,8 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // another character, which the layout decides.)
     if (key >= 0x20 && key < 0x7F && !(modifiers & KMOD_MODE)) {
         const char own[2] = {static_cast<char>(key), '\0'};
-        if (!qm70::graph::TypedText(own, modifiers).empty() &&
-            meaning.kind != KeyMeaning::kNothing)
+        if (!qm70::graph::TypedText(own, modifiers).empty() && meaning.kind != KeyMeaning::kNothing)
             std::abort();
     }
     return 0;
