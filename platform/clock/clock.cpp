@@ -12,7 +12,11 @@ std::int64_t RealNs() {
     return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Below this much real time a wait spins: a sleep costs more than it saves.
+// Below this much real time a wait spins: a sleep costs more than it saves,
+// and would end a timer's slack late. A longer wait sleeps all of it and may
+// end that much late: a few tens of microseconds on a wait of milliseconds,
+// where spinning out the end would cost a share of a core (a delay waits in
+// slices of a few milliseconds, each would end in a spin).
 constexpr std::int64_t kSpinBelowNs = 200'000;
 
 } // namespace
@@ -29,7 +33,7 @@ void RealClock::WaitUntil(SimNs t) {
         if (now >= t) return;
         auto real_left = static_cast<std::int64_t>(double(t - now) / speed_);
         if (real_left > kSpinBelowNs)
-            std::this_thread::sleep_for(std::chrono::nanoseconds(real_left - kSpinBelowNs / 2));
+            std::this_thread::sleep_for(std::chrono::nanoseconds(real_left));
     }
 }
 
