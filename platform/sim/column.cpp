@@ -149,30 +149,77 @@ template <bool kNoisy> [[gnu::always_inline]] inline void ConvertShape(const Col
         ConvertShape<false>(run);
 }
 
-void ConvertNarrow(const ColumnRun& run) {
+void ConvertSse2(const ColumnRun& run) {
     ConvertAnyLanes(run);
 }
 
 #if defined(__x86_64__)
-[[gnu::target("avx2")]] void ConvertWide(const ColumnRun& run) {
+[[gnu::target("avx2")]] void ConvertAvx2(const ColumnRun& run) {
+    ConvertAnyLanes(run);
+}
+// The same 256-bit lanes; what AVX-512 adds is the 64-bit multiply, which
+// the noise word's mixing needs twice per reading (AVX2 builds each from
+// three 32-bit ones).
+[[gnu::target("avx512f,avx512dq,avx512vl")]] void ConvertAvx512(const ColumnRun& run) {
     ConvertAnyLanes(run);
 }
 #endif
 
-bool narrow_only = false;
+using ConvertCode = void (*)(const ColumnRun&);
+
+ConvertCode CodeFor(LaneCode code) {
+    switch (code) {
+#if defined(__x86_64__)
+    case LaneCode::kAvx2:
+        return ConvertAvx2;
+    case LaneCode::kAvx512:
+        return ConvertAvx512;
+#endif
+    default:
+        return ConvertSse2;
+    }
+}
+
+LaneCode BestLaneCode() {
+    LaneCode best = LaneCode::kSse2;
+    for (LaneCode code : {LaneCode::kAvx2, LaneCode::kAvx512})
+        if (MachineRuns(code)) best = code;
+    return best;
+}
+
+ConvertCode& Chosen() {
+    static ConvertCode chosen = CodeFor(BestLaneCode());
+    return chosen;
+}
 
 } // namespace
 
 void ConvertRun(const ColumnRun& run) {
-#if defined(__x86_64__)
-    static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide && !narrow_only) return ConvertWide(run);
-#endif
-    ConvertNarrow(run);
+    Chosen()(run);
 }
 
-void UseNarrowLanesOnly(bool on) {
-    narrow_only = on;
+bool MachineRuns(LaneCode code) {
+    switch (code) {
+    case LaneCode::kSse2:
+        return true;
+#if defined(__x86_64__)
+    case LaneCode::kAvx2:
+        return __builtin_cpu_supports("avx2");
+    case LaneCode::kAvx512:
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+               __builtin_cpu_supports("avx512vl");
+#endif
+    default:
+        return false;
+    }
+}
+
+void UseLaneCode(LaneCode code) {
+    Chosen() = CodeFor(MachineRuns(code) ? code : BestLaneCode());
+}
+
+void UseBestLaneCode() {
+    Chosen() = CodeFor(BestLaneCode());
 }
 
 } // namespace qm70::sim

@@ -41,9 +41,16 @@ struct ColumnRun {
     const void* context = nullptr;
 };
 
+// In the best code the machine runs, found once.
 void ConvertRun(const ColumnRun& run);
 
-// For tests: the 128-bit code on a machine that has the 256-bit one too.
-void UseNarrowLanesOnly(bool on);
+// The codes for the lanes, each bit for bit the same: SSE2 (two 128-bit
+// halves of each operation, on every x86-64), AVX2 (256-bit operations),
+// AVX-512 (the same with its 64-bit multiply).
+enum class LaneCode { kSse2, kAvx2, kAvx512 };
+bool MachineRuns(LaneCode code);
+// For tests: ConvertRun in `code` (one the machine runs), then back.
+void UseLaneCode(LaneCode code);
+void UseBestLaneCode();
 
 } // namespace qm70::sim

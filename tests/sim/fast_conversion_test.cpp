@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "platform/formats/wav_writer.h"
@@ -175,14 +176,17 @@ class PacerBatches : public ::testing::TestWithParam<Batches> {
 };
 
 // Whatever the batch, every word the FIFO delivers is the direct evaluation
-// of its entry at its conversion's start, in the scan's order: with the
-// widest lanes the machine has, and with the narrow ones every machine has.
+// of its entry at its conversion's start, in the scan's order: in every
+// code for the lanes that the machine runs.
 TEST_P(PacerBatches, EveryWordIsTheDirectEvaluation) {
-    for (bool narrow : {false, true}) {
-        SCOPED_TRACE(narrow ? "128-bit lanes" : "the machine's widest lanes");
-        UseNarrowLanesOnly(narrow);
+    const std::pair<LaneCode, const char*> codes[] = {
+        {LaneCode::kSse2, "SSE2"}, {LaneCode::kAvx2, "AVX2"}, {LaneCode::kAvx512, "AVX-512"}};
+    for (auto [code, name] : codes) {
+        if (!MachineRuns(code)) continue;
+        SCOPED_TRACE(name);
+        UseLaneCode(code);
         CheckBatches(GetParam(), Settings());
-        UseNarrowLanesOnly(false);
+        UseBestLaneCode();
     }
 }
 
