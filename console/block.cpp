@@ -1,5 +1,7 @@
 #include "console/block.h"
 
+#include <algorithm>
+
 #include "board/board.h"
 #include "board/text.h"
 #include "console/cmdline.h"
@@ -64,17 +66,49 @@ void AcquireBlock() {
     BlockTaken();
 }
 
+// The block's statistics for scans of `Channels` words: each statistic of all
+// the channels side by side, so that the vector unit takes a whole scan in a
+// few steps. The extremes and the 32-bit sum do not depend on the order in
+// which the samples come: the same figures as sample by sample.
+template <int Channels> static void TakeScans() {
+    std::int32_t minimum[Channels], maximum[Channels], sum[Channels];
+    for (int channel = 0; channel < Channels; ++channel) {
+        minimum[channel] = StartMinimum;
+        maximum[channel] = StartMaximum;
+        sum[channel] = 0;
+    }
+    const bool signedData = SignedData;
+    const std::uint16_t* word = BlockBuffer;
+    for (std::uint16_t scan = 0; scan < ScansPerBlock; ++scan, word += Channels) {
+        for (int channel = 0; channel < Channels; ++channel) {
+            std::int32_t sample = word[channel];
+            sample = signedData ? ToSigned(sample) : sample;
+            maximum[channel] = std::max(maximum[channel], sample);
+            minimum[channel] = std::min(minimum[channel], sample);
+            sum[channel] += sample;
+        }
+    }
+    for (int channel = 0; channel < Channels; ++channel)
+        BlockStatistics[channel] = {minimum[channel], maximum[channel], sum[channel]};
+}
+
 void ReportBlock() {
     WriteLn();
     GotoXY(1, 3);
-    for (std::uint8_t channel = 0; channel <= LastChannel; ++channel)
-        ClearStatistics(BlockStatistics[channel]);
-    const std::uint16_t* word = BlockBuffer;
-    for (std::uint16_t scan = 0; scan < ScansPerBlock; ++scan) {
-        for (std::uint8_t channel = 0; channel <= LastChannel; ++channel) {
-            std::int32_t sample = *word++;
-            if (SignedData) sample = ToSigned(sample);
-            AddSample(BlockStatistics[channel], sample);
+    if (ChannelCount == 16) {
+        TakeScans<16>();
+    } else if (ChannelCount == 8) {
+        TakeScans<8>();
+    } else {
+        for (std::uint8_t channel = 0; channel <= LastChannel; ++channel)
+            ClearStatistics(BlockStatistics[channel]);
+        const std::uint16_t* word = BlockBuffer;
+        for (std::uint16_t scan = 0; scan < ScansPerBlock; ++scan) {
+            for (std::uint8_t channel = 0; channel <= LastChannel; ++channel) {
+                std::int32_t sample = *word++;
+                if (SignedData) sample = ToSigned(sample);
+                AddSample(BlockStatistics[channel], sample);
+            }
         }
     }
     for (std::uint8_t channel = 0; channel <= LastChannel; ++channel)
