@@ -12,17 +12,19 @@ namespace qm70::detail {
 std::uint16_t BackendIn16(std::uint16_t port);
 } // namespace qm70::detail
 
-// A read that an open read window answers is one instruction as any other:
-// an event waits for its end. (The test of the port before the instruction
-// only keeps other ports' reads from paying for it; inside, the window is
-// looked at again.)
+// A read that an open read window answers is a load from memory, as a
+// program's own loads are, and costs about as little: no instruction is
+// opened for it. An event that arrives meanwhile finds the main flow between
+// instructions, as in a program spinning on a byte in memory: it is taken at
+// once where it may be, and otherwise makes the next read go to the backend,
+// whose instruction takes it at its end. (The backend learns how far the
+// window was read at its next call; every end leaves the window's position
+// between its first word and its end.)
 inline std::uint16_t PortIn16(std::uint16_t port) {
     qm70::ReadWindow& window = qm70::detail::g_read_window;
-    if (port == window.port) [[likely]] {
-        qm70::core::Instruction instruction;
-        if (port == window.port && window.next != window.end) [[likely]]
-            return *window.next++;
-    }
+    if (port == window.port && window.next != window.end &&
+        !qm70::core::detail::g_pending.load(std::memory_order_relaxed)) [[likely]]
+        return *window.next++;
     return qm70::detail::BackendIn16(port);
 }
 void PortOut16(std::uint16_t port, std::uint16_t value);

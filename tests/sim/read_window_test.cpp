@@ -9,6 +9,7 @@
 
 #include "platform/bus/backend.h"
 #include "platform/bus/bus.h"
+#include "platform/core/events.h"
 #include "platform/trace/trace.h"
 #include "recording_bus.h"
 #include "tests/sim/board_ports.h"
@@ -113,6 +114,34 @@ TEST(ReadWindowEnds, WhenTheBusChangesHands) {
     EXPECT_EQ(PortIn16(kFifo), 0xFFFF) << "the empty bus floats; no word of the old window";
     EXPECT_EQ(r.b.m->In16(kFifo), Expected(10));
     EXPECT_EQ(r.b.Count(), std::uint32_t(kWords - 11));
+}
+
+// An event that may not be taken in a signal's handler waits for an
+// instruction boundary; a read from the window is none, so the next read goes
+// to the machine, whose instruction takes it, and the burst's words go on.
+TEST(ReadWindowEnds, WhenAnEventWaitsForAnInstructionBoundary) {
+    Recorded r;
+    SetBusBackend(r.b.m.get());
+    core::InitMainFlow();
+    static int taken;
+    taken = 0;
+    core::SetEventHandler(core::Event::kStop, [] { ++taken; });
+    core::SetEndsInHandlers(false);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(PortIn16(kFifo), Expected(i));
+    if (!trace::Enabled()) {
+        ASSERT_EQ(detail::g_read_window.owner, r.b.m.get());
+    }
+    core::Post(core::Event::kStop);
+    EXPECT_EQ(taken, 0) << "not in the handler";
+    EXPECT_EQ(PortIn16(kFifo), Expected(10));
+    EXPECT_EQ(taken, 1) << "at the end of the read the machine answered";
+    for (int i = 11; i < 20; ++i)
+        ASSERT_EQ(PortIn16(kFifo), Expected(i));
+    EXPECT_EQ(r.b.Count(), std::uint32_t(kWords - 20));
+    core::SetEndsInHandlers(true);
+    core::SetEventHandler(core::Event::kStop, nullptr);
+    SetBusBackend(nullptr);
 }
 
 TEST(ReadWindowEnds, NeverOpensBehindAnotherBackend) {
