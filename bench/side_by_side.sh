@@ -4,6 +4,9 @@
 #
 #   bench/side_by_side.sh [SECONDS]      (default 10 per measured run)
 #
+# After the speed search, ROUNDS (default 3) rounds each measure both, one
+# after the other; the ratio printed last is the median of the rounds'.
+#
 # Ours: fifomode at 570 000 conversions a second over 16 channels on the
 # simulated board, on the real clock sped up (speed=X) to the fastest that
 # still holds (no overrun): every block is read through the bus, converted by
@@ -17,13 +20,14 @@
 # as root the script installs it, otherwise it says how.
 #
 # BUILD=dir chooses the build (default build); CORES (default 0,1) the two
-# cores both run on.
+# cores both run on; ROUNDS (default 3) the measured rounds.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-10}
 build=${BUILD:-$here/build}
 case "$build" in /*) ;; *) build="$here/$build" ;; esac
 cores=${CORES:-0,1}
+rounds=${ROUNDS:-3}
 tick=$(getconf CLK_TCK)
 out=$(mktemp -d /tmp/qm70-side.XXXXXX)
 trap 'rm -rf "$out"' EXIT
@@ -83,13 +87,13 @@ while [ $((hi - lo)) -gt $((lo / 8)) ]; do
   if [ $rc -eq 143 ]; then lo=$mid; else hi=$mid; fi
 done
 speed=$lo
+# The speed that holds over a measured run.
 fifomode $speed "$seconds"
 while [ $rc -ne 143 ] && [ $speed -gt 4 ]; do
   speed=$((speed * 7 / 8))
   fifomode $speed "$seconds"
 done
 [ $rc -eq 143 ] && [ -n "$cpu" ] || { echo "fifomode did not hold over the measured run" >&2; exit 1; }
-ours=$(awk -v b="$blocks" -v c="$cpu" 'BEGIN { printf "%.0f", b * 32000 / c }')
 
 # sigrok-cli: as many samples as take about SECONDS of its CPU time, from a
 # short run's rate.
@@ -102,12 +106,32 @@ peer_run() {
 peer_run 1000000
 samples=$(awk -v c="$peer_cpu" -v s="$seconds" 'BEGIN { n = 1e6 / (c > 0.01 ? c : 0.01) * s
   printf "%d", n < 1e6 ? 1e6 : n }')
-peer_run "$samples"
-peer=$(awk -v n="$samples" -v c="$peer_cpu" 'BEGIN { printf "%.0f", n / c }')
 
-printf '%-56s %14s\n' "" "channel-samples per CPU-second"
-printf '%-56s %14s\n' "fifomode, 16 channels at 570000/s x speed $speed ($blocks blocks, $cpu CPU-s)" \
-  "$ours"
-printf '%-56s %14s\n' "sigrok-cli demo driver, 1 analog channel ($samples samples, $peer_cpu CPU-s)" \
-  "$peer"
-awk -v a="$ours" -v b="$peer" 'BEGIN { printf "ratio: %.1f x\n", a / b }'
+# ROUNDS rounds, each a measured run of both, one after the other, so that
+# a change in the machine's load meanwhile touches both alike; the ratio is
+# the median of the rounds' ratios.
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+printf '%-64s %14s\n' "" "channel-samples per CPU-second"
+: >"$out/ratios"
+for round in $(seq 1 "$rounds"); do
+  if [ "$round" -gt 1 ]; then
+    fifomode $speed "$seconds"
+    # A machine that got busier: the speed comes down until a run holds.
+    while [ $rc -ne 143 ] && [ $speed -gt 4 ]; do
+      speed=$((speed * 7 / 8))
+      fifomode $speed "$seconds"
+    done
+  fi
+  if [ $rc -ne 143 ] || [ -z "$cpu" ]; then
+    echo "round $round: fifomode did not hold even at speed $speed; round left out" >&2
+    continue
+  fi
+  ours=$(awk -v b="$blocks" -v c="$cpu" 'BEGIN { printf "%.0f", b * 32000 / c }')
+  peer_run "$samples"
+  peer=$(awk -v n="$samples" -v c="$peer_cpu" 'BEGIN { printf "%.0f", n / c }')
+  printf '%-64s %14s\n' "round $round: fifomode, 16 channels at 570000/s x speed $speed ($blocks blocks, $cpu CPU-s)" "$ours"
+  printf '%-64s %14s\n' "round $round: sigrok-cli demo driver, 1 analog channel ($samples samples, $peer_cpu CPU-s)" "$peer"
+  awk -v a="$ours" -v b="$peer" 'BEGIN { printf "%.2f\n", a / b }' >>"$out/ratios"
+done
+[ -s "$out/ratios" ] || { echo "no round held" >&2; exit 1; }
+echo "ratio: $(median <"$out/ratios" | awk '{ printf "%.1f", $1 }') x (median of $(wc -l <"$out/ratios") rounds: $(sort -g "$out/ratios" | tr '\n' ' '))"
