@@ -3,6 +3,7 @@
 // read back from a fresh folder.
 #pragma once
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -52,9 +53,12 @@ class CaptureOnModel : public ::testing::Test {
   protected:
     // `sim` goes after "clock=stepped noise=0".
     void Start(const std::string& sim, const std::string& file, bool paced = true) {
+        // One folder, not a folder in a folder: a parameterised test's name
+        // has a slash in it.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
         dir = std::filesystem::temp_directory_path() /
-              ("qm70-capture-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+              ("qm70-capture-" + std::to_string(::getpid()) + "-" + name);
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         std::string error;

@@ -46,16 +46,21 @@ ProgramOptions WithoutMachine(const std::string& arg, const std::string& trace) 
     return o;
 }
 
-std::string TraceInFreshFolder() {
-    std::string dir =
+// An empty folder for the trace a program must not open, gone after the test.
+struct FreshFolder {
+    std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("qm70-help-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir + "/trace";
-}
+    FreshFolder() {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    ~FreshFolder() { std::filesystem::remove_all(dir); }
+    std::string Trace() const { return (dir / "trace").string(); }
+};
 
 TEST(HelpAndVersion, HelpTellsUsageRangesExitCodesAndWhereToReadOn) {
-    std::string trace = TraceInFreshFolder();
+    FreshFolder folder;
+    std::string trace = folder.Trace();
     for (const Program& p : kPrograms) {
         SCOPED_TRACE(p.name);
         ProgramRun run = RunProgram(p.path, WithoutMachine("--help", trace));
@@ -74,7 +79,8 @@ TEST(HelpAndVersion, HelpTellsUsageRangesExitCodesAndWhereToReadOn) {
 }
 
 TEST(HelpAndVersion, VersionIsOneLine) {
-    std::string trace = TraceInFreshFolder();
+    FreshFolder folder;
+    std::string trace = folder.Trace();
     for (const Program& p : kPrograms) {
         ProgramRun run = RunProgram(p.path, WithoutMachine("--version", trace));
         EXPECT_EQ(run.exit_code, 0) << p.name;
