@@ -135,13 +135,9 @@ void BM_BlockRead(benchmark::State& state) {
 }
 BENCHMARK(BM_BlockRead);
 
-// The same burst through the bus on the real clock, as fifomode reads a block:
-// the pacer at its fastest over the 16 default signals, the wait for the
-// block left out, the reads timed with the model converting the block lazily
-// at the first of them. Per word: one FIFO word through the bus, its sample
-// included.
-void BM_FifoWordRealClock(benchmark::State& state) {
-    constexpr int kWords = 32000;
+// A machine on the bus, its scan list over the 16 channels, the pacer's
+// divider at its fastest, the pacer not started.
+std::unique_ptr<Machine> BusOverAllChannels() {
     auto m = Make("");
     SetBusBackend(m.get());
     for (std::uint16_t ch = 0; ch < 16; ++ch) {
@@ -149,6 +145,17 @@ void BM_FifoWordRealClock(benchmark::State& state) {
         WriteReg(*m, 0x421, std::uint16_t(ch | (ch == 15 ? 0x8000 : 0)));
     }
     WriteReg(*m, 0x42A, kFastestDivider);
+    return m;
+}
+
+// The same burst through the bus on the real clock, as fifomode reads a block:
+// the pacer at its fastest over the 16 default signals, the wait for the
+// block left out, the reads timed with the model converting the block lazily
+// at the first of them. Per word: one FIFO word through the bus, its sample
+// included.
+void BM_FifoWordRealClock(benchmark::State& state) {
+    constexpr int kWords = 32000;
+    auto m = BusOverAllChannels();
     WriteReg(*m, 0x424, 0x21);
     const SimNs block = SimNs(kWords) * kFastestDivider * kTimeBaseNs;
     for (auto _ : state) {
@@ -172,13 +179,7 @@ BENCHMARK(BM_FifoWordRealClock)->Iterations(40)->Unit(benchmark::kMicrosecond);
 // write that stops the pacer) before the timed burst.
 void BM_FifoWordReadOnly(benchmark::State& state) {
     constexpr int kWords = 32000;
-    auto m = Make("");
-    SetBusBackend(m.get());
-    for (std::uint16_t ch = 0; ch < 16; ++ch) {
-        WriteReg(*m, 0x420, ch);
-        WriteReg(*m, 0x421, std::uint16_t(ch | (ch == 15 ? 0x8000 : 0)));
-    }
-    WriteReg(*m, 0x42A, kFastestDivider);
+    auto m = BusOverAllChannels();
     const SimNs block = SimNs(kWords) * kFastestDivider * kTimeBaseNs;
     for (auto _ : state) {
         state.PauseTiming();
