@@ -87,13 +87,16 @@ while [ $((hi - lo)) -gt $((lo / 8)) ]; do
   if [ $rc -eq 143 ]; then lo=$mid; else hi=$mid; fi
 done
 speed=$lo
-# The speed that holds over a measured run.
-fifomode $speed "$seconds"
-while [ $rc -ne 143 ] && [ $speed -gt 4 ]; do
-  speed=$((speed * 7 / 8))
+
+# A measured run of fifomode; where it does not hold (the machine may have
+# got busier), the speed comes down until one does.
+measured_run() {
   fifomode $speed "$seconds"
-done
-[ $rc -eq 143 ] && [ -n "$cpu" ] || { echo "fifomode did not hold over the measured run" >&2; exit 1; }
+  while [ $rc -ne 143 ] && [ $speed -gt 4 ]; do
+    speed=$((speed * 7 / 8))
+    fifomode $speed "$seconds"
+  done
+}
 
 # sigrok-cli: as many samples as take about SECONDS of its CPU time, from a
 # short run's rate.
@@ -114,14 +117,7 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 printf '%-64s %14s\n' "" "channel-samples per CPU-second"
 : >"$out/ratios"
 for round in $(seq 1 "$rounds"); do
-  if [ "$round" -gt 1 ]; then
-    fifomode $speed "$seconds"
-    # A machine that got busier: the speed comes down until a run holds.
-    while [ $rc -ne 143 ] && [ $speed -gt 4 ]; do
-      speed=$((speed * 7 / 8))
-      fifomode $speed "$seconds"
-    done
-  fi
+  measured_run
   if [ $rc -ne 143 ] || [ -z "$cpu" ]; then
     echo "round $round: fifomode did not hold even at speed $speed; round left out" >&2
     continue

@@ -95,22 +95,11 @@ template <int Channels> static void TakeScans() {
 void ReportBlock() {
     WriteLn();
     GotoXY(1, 3);
-    if (ChannelCount == 16) {
+    // A block's scans are 16 words or 8 (SetBlockShape).
+    if (ChannelCount == 16)
         TakeScans<16>();
-    } else if (ChannelCount == 8) {
+    else
         TakeScans<8>();
-    } else {
-        for (std::uint8_t channel = 0; channel <= LastChannel; ++channel)
-            ClearStatistics(BlockStatistics[channel]);
-        const std::uint16_t* word = BlockBuffer;
-        for (std::uint16_t scan = 0; scan < ScansPerBlock; ++scan) {
-            for (std::uint8_t channel = 0; channel <= LastChannel; ++channel) {
-                std::int32_t sample = *word++;
-                if (SignedData) sample = ToSigned(sample);
-                AddSample(BlockStatistics[channel], sample);
-            }
-        }
-    }
     for (std::uint8_t channel = 0; channel <= LastChannel; ++channel)
         ReportChannel(BlockStatistics[channel], ScansPerBlock, Normal, channel);
     WriteLn();

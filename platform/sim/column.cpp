@@ -180,13 +180,6 @@ ConvertCode CodeFor(LaneCode code) {
     }
 }
 
-LaneCode BestLaneCode() {
-    LaneCode best = LaneCode::kSse2;
-    for (LaneCode code : {LaneCode::kAvx2, LaneCode::kAvx512})
-        if (MachineRuns(code)) best = code;
-    return best;
-}
-
 ConvertCode& Chosen() {
     static ConvertCode chosen = CodeFor(BestLaneCode());
     return chosen;
@@ -214,12 +207,15 @@ bool MachineRuns(LaneCode code) {
     }
 }
 
-void UseLaneCode(LaneCode code) {
-    Chosen() = CodeFor(MachineRuns(code) ? code : BestLaneCode());
+LaneCode BestLaneCode() {
+    LaneCode best = LaneCode::kSse2;
+    for (LaneCode code : {LaneCode::kAvx2, LaneCode::kAvx512})
+        if (MachineRuns(code)) best = code;
+    return best;
 }
 
-void UseBestLaneCode() {
-    Chosen() = CodeFor(BestLaneCode());
+void UseLaneCode(LaneCode code) {
+    if (MachineRuns(code)) Chosen() = CodeFor(code);
 }
 
 } // namespace qm70::sim

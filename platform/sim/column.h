@@ -49,8 +49,9 @@ void ConvertRun(const ColumnRun& run);
 // AVX-512 (the same with its 64-bit multiply).
 enum class LaneCode { kSse2, kAvx2, kAvx512 };
 bool MachineRuns(LaneCode code);
-// For tests: ConvertRun in `code` (one the machine runs), then back.
+LaneCode BestLaneCode(); // the one ConvertRun starts with
+// For tests: ConvertRun in `code` from now on (a code the machine does not
+// run is ignored).
 void UseLaneCode(LaneCode code);
-void UseBestLaneCode();
 
 } // namespace qm70::sim

@@ -36,9 +36,8 @@
 // second, a small fraction of a percent of a core), and at most 10 ms of
 // simulated time on the stepped clock. It releases the lock meanwhile and
 // lets the program's idle step run (core::Idle) at most every 2 ms of real
-// time. An answer that never
-// changes (busy=stuck) is held for the full bound every time, so time keeps
-// passing.
+// time. An answer that never changes (busy=stuck) is held for the full bound
+// every time, so time keeps passing.
 #pragma once
 
 #include <algorithm>
@@ -60,9 +59,9 @@
 namespace qm70::sim {
 
 constexpr std::uint16_t kBoardBase = 0x220;
-constexpr SimNs kRealHoldNs = 10'000'000; // real time, per held access
-constexpr SimNs kIdleEveryRealNs = 2'000'000;
-constexpr SimNs kSteppedHoldNs = 10'000'000; // simulated time, per held access
+constexpr SimNs kRealHoldNs = 10'000'000;     // real time, per held access
+constexpr SimNs kIdleEveryRealNs = 2'000'000; // real time between idle steps
+constexpr SimNs kSteppedHoldNs = 10'000'000;  // simulated time, per held access
 constexpr SimNs kSteppedBusCycleNs = 1000;
 constexpr unsigned kFifoRunClockRead = 128;
 constexpr unsigned kSteppedHoldsPerIdleCheck = 32;

@@ -186,7 +186,7 @@ TEST_P(PacerBatches, EveryWordIsTheDirectEvaluation) {
         SCOPED_TRACE(name);
         UseLaneCode(code);
         CheckBatches(GetParam(), Settings());
-        UseBestLaneCode();
+        UseLaneCode(BestLaneCode());
     }
 }
 
