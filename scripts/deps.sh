@@ -12,9 +12,13 @@ packages=(
   tmux xvfb xdotool imagemagick libx11-dev
   man-db
   python3
+  libboost-dev
+  lintian
+  chromium chromium-driver python3-selenium
+  python3-pyvisa python3-pyvisa-py
 )
 # Enough to build and run the programs.
-[ "${1:-}" = "--run-only" ] && packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev)
+[ "${1:-}" = "--run-only" ] && packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev libboost-dev)
 
 missing=()
 for p in "${packages[@]}"; do
