@@ -1,6 +1,7 @@
 # Installing the suite like any Debian program (cmake --install, GNU layout)
 # and packing it as a .deb (cpack -G DEB, in the build folder).
 include(GNUInstallDirs)
+include(${PROJECT_SOURCE_DIR}/packaging/Debian.cmake)
 
 install(TARGETS pollmode fifomode intmode scope RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 foreach(page ${QM70_MAN_PAGES})
@@ -10,6 +11,8 @@ endforeach()
 # The picture keeps its place beside the README, so the README's link to it holds.
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES docs/scope.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+install(FILES ${QM70_DEBIAN_DIR}/copyright ${QM70_DEBIAN_DIR}/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME qm70)
@@ -20,7 +23,7 @@ analog-to-digital board, by polled conversions, paced FIFO blocks and the
 board's interrupt, and scope is a keyboard-driven oscilloscope on it. Without
 a board they run on a simulated one, set through QM70_* environment variables
 (see qm70(7)).")
-set(CPACK_PACKAGE_CONTACT "QM70 acquisition suite maintainers <qm70@localhost>")
+set(CPACK_PACKAGE_CONTACT "${QM70_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)

@@ -24,6 +24,8 @@ expected=$(sort <<'LIST'
 ./usr/bin/pollmode
 ./usr/bin/scope
 ./usr/share/doc/qm70/README.md
+./usr/share/doc/qm70/changelog.gz
+./usr/share/doc/qm70/copyright
 ./usr/share/doc/qm70/docs/scope.png
 ./usr/share/man/man1/fifomode.1.gz
 ./usr/share/man/man1/intmode.1.gz

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Every .deb that cpack makes passes lintian, Debian's package checker, with no
+# error and no warning; its informational tags are shown.
+#   lintian_test.sh BUILD_DIR
+set -euo pipefail
+build=$1
+command -v lintian >/dev/null || { echo "lintian_test: no lintian (scripts/deps.sh installs it)" >&2; exit 1; }
+work=$(mktemp -d "${TMPDIR:-/tmp}/qm70-lintian.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 || {
+  echo "lintian_test: cpack failed: $(cat "$work/cpack.log")" >&2
+  exit 1
+}
+shopt -s nullglob
+debs=("$work"/out/*.deb)
+[ ${#debs[@]} -gt 0 ] || { echo "lintian_test: cpack made no .deb" >&2; exit 1; }
+status=0
+lintian --fail-on error,warning --tag-display-limit 0 --display-info "${debs[@]}" \
+  >"$work/lintian.log" 2>&1 || status=$?
+grep -v '^running with root privileges' "$work/lintian.log" || true
+[ "$status" -eq 0 ] || echo "lintian_test: lintian found errors or warnings (exit $status)" >&2
+exit "$status"
