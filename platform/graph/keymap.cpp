@@ -1,6 +1,6 @@
 #include "platform/graph/keymap.h"
 
-#include "platform/textcon/pc_keys.h"
+#include "platform/keys/pc_keys.h"
 
 namespace qm70::graph {
 namespace {

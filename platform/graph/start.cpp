@@ -11,7 +11,7 @@
 #include "platform/graph/graph.h"
 #include "platform/graph/screen.h"
 #include "platform/graph/state.h"
-#include "platform/textcon/keys.h"
+#include "platform/keys/keys.h"
 
 namespace qm70::graph {
 

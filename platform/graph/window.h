@@ -15,7 +15,7 @@
 #include "platform/graph/convert.h"
 #include "platform/graph/drivers.h"
 #include "platform/graph/framebuffer.h"
-#include "platform/textcon/keys.h"
+#include "platform/keys/keys.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

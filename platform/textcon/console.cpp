@@ -14,11 +14,11 @@
 
 #include "platform/core/events.h"
 #include "platform/core/program.h"
+#include "platform/keys/pc_keys.h"
+#include "platform/keys/window_keys.h"
 #include "platform/textcon/cursor.h"
 #include "platform/textcon/number_format.h"
-#include "platform/textcon/pc_keys.h"
 #include "platform/textcon/textcon.h"
-#include "platform/textcon/window_keys.h"
 #include "platform/trace/trace.h"
 
 namespace qm70::textcon {
@@ -29,8 +29,8 @@ constexpr int kPollMs = 10;
 
 struct Console {
     std::unique_ptr<Output> output;
-    std::unique_ptr<KeyScript> script;
-    std::unique_ptr<TerminalKeys> terminal;
+    std::unique_ptr<keys::KeyScript> script;
+    std::unique_ptr<keys::TerminalKeys> terminal;
     // A key that a key test took from its source; the next key read gets it.
     int waiting = keys::kNoKey;
     std::atomic<bool> restored{false};
@@ -114,8 +114,8 @@ void WaitForKey() {
 
 } // namespace
 
-void Install(std::unique_ptr<Output> output, std::unique_ptr<KeyScript> script,
-             std::unique_ptr<TerminalKeys> terminal) {
+void Install(std::unique_ptr<Output> output, std::unique_ptr<keys::KeyScript> script,
+             std::unique_ptr<keys::TerminalKeys> terminal) {
     g.output = std::move(output);
     g.script = std::move(script);
     g.terminal = std::move(terminal);

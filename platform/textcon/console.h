@@ -3,15 +3,15 @@
 
 #include <memory>
 
-#include "platform/textcon/key_script.h"
+#include "platform/keys/key_script.h"
+#include "platform/keys/terminal_keys.h"
 #include "platform/textcon/output.h"
-#include "platform/textcon/terminal_keys.h"
 
 namespace qm70::textcon {
 
 // Replaces the output and the key sources. `script` and `terminal` may be null.
-void Install(std::unique_ptr<Output> output, std::unique_ptr<KeyScript> script,
-             std::unique_ptr<TerminalKeys> terminal);
+void Install(std::unique_ptr<Output> output, std::unique_ptr<keys::KeyScript> script,
+             std::unique_ptr<keys::TerminalKeys> terminal);
 
 // What Ctrl-Break does, wherever it comes from: empties the keyboard buffer,
 // runs the program's clean-up step, writes "^C" and a line end, Halt(255).

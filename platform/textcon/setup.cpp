@@ -55,7 +55,7 @@ void HookOnce() {
 
 } // namespace
 
-bool Start(const char* console, const char* keys, std::string* error) {
+bool Start(const char* console, const char* key_script, std::string* error) {
     std::string_view kind = console && *console       ? console
                             : ::isatty(STDOUT_FILENO) ? "terminal"
                                                       : "stream";
@@ -72,16 +72,16 @@ bool Start(const char* console, const char* keys, std::string* error) {
                      "' (terminal, stream or screen)";
         return false;
     }
-    std::unique_ptr<KeyScript> script;
-    if (keys) {
-        script = KeyScript::Parse(keys, error);
+    std::unique_ptr<keys::KeyScript> script;
+    if (key_script) {
+        script = keys::KeyScript::Parse(key_script, error);
         if (!script) return false;
         if (script->Empty()) script.reset(); // set to nothing: the keyboard as usual
     }
     // The virtual screen is for tests, which must not touch a terminal they
     // happen to be started from.
-    std::unique_ptr<TerminalKeys> terminal;
-    if (kind != "screen") terminal = TerminalKeys::Open(STDIN_FILENO);
+    std::unique_ptr<keys::TerminalKeys> terminal;
+    if (kind != "screen") terminal = keys::TerminalKeys::Open(STDIN_FILENO);
 
     Install(std::move(output), std::move(script), std::move(terminal));
     HookOnce();

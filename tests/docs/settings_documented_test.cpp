@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/textcon/key_script.h"
-#include "platform/textcon/pc_keys.h"
+#include "platform/keys/key_script.h"
+#include "platform/keys/pc_keys.h"
 #include "run_program.h"
 
 namespace qm70::test {
@@ -222,7 +222,7 @@ TEST(SettingsDocumented, EveryKeyScriptTokenKindAndKeyName) {
     for (const std::string& w : words) {
         if (w.find_first_of(":=\"") != std::string::npos || w.back() == '-' || w == "break")
             continue;
-        EXPECT_NE(textcon::KeyByName(w), keys::kNoKey)
+        EXPECT_NE(keys::KeyByName(w), keys::kNoKey)
             << "the page names a key '" << w << "' that the script refuses";
     }
 }

@@ -20,13 +20,13 @@ class ConsoleTest : public testing::Test {
     void Use(const char* script) {
         auto owned = std::make_unique<VirtualScreen>();
         screen = owned.get();
-        std::unique_ptr<KeyScript> keys;
+        std::unique_ptr<keys::KeyScript> parsed;
         if (script) {
             std::string error;
-            keys = KeyScript::Parse(script, &error);
-            ASSERT_TRUE(keys) << error;
+            parsed = keys::KeyScript::Parse(script, &error);
+            ASSERT_TRUE(parsed) << error;
         }
-        Install(std::move(owned), std::move(keys), nullptr);
+        Install(std::move(owned), std::move(parsed), nullptr);
     }
     void SetUp() override { Use(nullptr); }
 

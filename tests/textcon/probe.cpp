@@ -7,8 +7,8 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "platform/keys/keys.h"
 #include "platform/runtime/runtime.h"
-#include "platform/textcon/keys.h"
 #include "platform/textcon/textcon.h"
 
 namespace {

@@ -1,14 +1,14 @@
-#include "platform/textcon/terminal_keys.h"
+#include "platform/keys/terminal_keys.h"
 
 #include <cerrno>
 #include <chrono>
 #include <poll.h>
 #include <unistd.h>
 
-#include "platform/textcon/pc_keys.h"
-#include "platform/textcon/term_decode.h"
+#include "platform/keys/pc_keys.h"
+#include "platform/keys/term_decode.h"
 
-namespace qm70::textcon {
+namespace qm70::keys {
 namespace {
 
 // A terminal sends the bytes of one key's sequence together; an ESC with
@@ -50,7 +50,7 @@ bool TerminalKeys::Available() {
 
 int TerminalKeys::Read() {
     while (!Available()) {
-        if (Gone()) return keys::kBreak;
+        if (Gone()) return kBreak;
         WaitForInput(100);
     }
     int byte = queue_[head_];
@@ -104,10 +104,10 @@ void TerminalKeys::DecodeBytes() {
         raw_size_ -= std::size_t(key.length);
         for (std::size_t i = 0; i < raw_size_; ++i)
             raw_[i] = raw_[i + std::size_t(key.length)];
-        if (key.key >= keys::kExtended) {
+        if (key.key >= kExtended) {
             Push(0);
-            Push(key.key - keys::kExtended);
-        } else if (key.key != keys::kNoKey) {
+            Push(key.key - kExtended);
+        } else if (key.key != kNoKey) {
             Push(key.key);
         }
     }
@@ -141,4 +141,4 @@ void TerminalKeys::Resume() {
     if (!restored_ && ::tcgetpgrp(fd_) == ::getpgrp()) ::tcsetattr(fd_, TCSADRAIN, &raw_modes_);
 }
 
-} // namespace qm70::textcon
+} // namespace qm70::keys

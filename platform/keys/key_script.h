@@ -21,11 +21,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/textcon/keys.h"
+#include "platform/keys/keys.h"
 
-namespace qm70::textcon {
+namespace qm70::keys {
 
-class KeyScript final : public keys::KeySource {
+class KeyScript final : public KeySource {
   public:
     // nullptr, with a message naming the bad token in `error`, when a token is bad.
     static std::unique_ptr<KeyScript> Parse(std::string_view text, std::string* error);
@@ -56,7 +56,7 @@ class KeyScript final : public keys::KeySource {
     int second_ = -1; // the code of an extended key whose 0 has been read
 };
 
-// The key a script's key name stands for (as in pc_keys.h), or keys::kNoKey.
+// The key a script's key name stands for (as in pc_keys.h), or kNoKey.
 int KeyByName(std::string_view name);
 
-} // namespace qm70::textcon
+} // namespace qm70::keys

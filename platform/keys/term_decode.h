@@ -6,11 +6,11 @@
 
 #include <cstddef>
 
-namespace qm70::textcon {
+namespace qm70::keys {
 
 struct TermKey {
     int length; // bytes used; 0: a sequence has begun and needs more bytes
-    int key;    // as in pc_keys.h, keys::kBreak, or keys::kNoKey
+    int key;    // as in pc_keys.h, kBreak, or kNoKey
 };
 
 // The key at the start of `bytes`. `final`: no more bytes are coming (the Esc
@@ -18,4 +18,4 @@ struct TermKey {
 // used up as no key; the length is then never 0 (unless `size` is).
 TermKey DecodeTermKey(const unsigned char* bytes, std::size_t size, bool final);
 
-} // namespace qm70::textcon
+} // namespace qm70::keys

@@ -1,13 +1,13 @@
-#include "platform/textcon/key_script.h"
+#include "platform/keys/key_script.h"
 
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-#include "platform/textcon/keys.h"
-#include "platform/textcon/pc_keys.h"
+#include "platform/keys/keys.h"
+#include "platform/keys/pc_keys.h"
 
-namespace qm70::textcon {
+namespace qm70::keys {
 namespace {
 
 std::unique_ptr<KeyScript> Script(const char* text) {
@@ -23,7 +23,7 @@ std::vector<int> ReadAll(KeyScript& script) {
     for (int guard = 0; guard < 100; ++guard) {
         int byte = script.Read();
         bytes.push_back(byte);
-        if (byte == keys::kBreak) break;
+        if (byte == kBreak) break;
     }
     return bytes;
 }
@@ -52,17 +52,17 @@ TEST(KeyScript, TokensGiveTheirPcKeys) {
     for (const NameCase& c : cases) {
         auto script = Script(c.script);
         std::vector<int> expected = c.bytes;
-        expected.push_back(keys::kBreak);
+        expected.push_back(kBreak);
         EXPECT_EQ(ReadAll(*script), expected) << c.script;
     }
 }
 
 TEST(KeyScript, BreakTokenIsCtrlBreakAndTheEndIsToo) {
     auto script = Script("char:a break char:b");
-    EXPECT_EQ(ReadAll(*script), (std::vector<int>{'a', keys::kBreak}));
-    EXPECT_EQ(ReadAll(*script), (std::vector<int>{'b', keys::kBreak}));
+    EXPECT_EQ(ReadAll(*script), (std::vector<int>{'a', kBreak}));
+    EXPECT_EQ(ReadAll(*script), (std::vector<int>{'b', kBreak}));
     EXPECT_TRUE(script->Available()); // once run out, a Ctrl-Break always waits
-    EXPECT_EQ(script->Read(), keys::kBreak);
+    EXPECT_EQ(script->Read(), kBreak);
 }
 
 TEST(KeyScript, WaitMakesTheNextKeyTestsFindNothing) {
@@ -94,7 +94,7 @@ void RecordShot(const char* path) {
 
 TEST(KeyScript, ShotsAreTakenWhenTheScriptReachesThem) {
     g_shots.clear();
-    keys::SetShotHandler(RecordShot);
+    SetShotHandler(RecordShot);
     auto script = Script("shot:first.png ins shot:a/b.png shot:c.png wait:1 alt-x");
     EXPECT_TRUE(g_shots.empty()); // not while parsing
     EXPECT_EQ(script->Read(), 0);
@@ -106,7 +106,7 @@ TEST(KeyScript, ShotsAreTakenWhenTheScriptReachesThem) {
     EXPECT_EQ(g_shots, (std::vector<std::string>{"first.png", "a/b.png", "c.png"}));
     EXPECT_EQ(script->Read(), 0);
     EXPECT_EQ(script->Read(), 45);
-    keys::SetShotHandler(nullptr);
+    SetShotHandler(nullptr);
 }
 
 TEST(KeyScript, NoTokensIsAnEmptyScript) {
@@ -130,4 +130,4 @@ TEST(KeyScript, BadTokensAreRefusedByName) {
 }
 
 } // namespace
-} // namespace qm70::textcon
+} // namespace qm70::keys

@@ -1,17 +1,14 @@
-#include "platform/textcon/key_script.h"
+#include "platform/keys/key_script.h"
 
 #include <cctype>
 #include <charconv>
 
 #include "platform/core/shown_text.h"
-#include "platform/textcon/pc_keys.h"
-#include "platform/textcon/window_keys.h"
+#include "platform/keys/pc_keys.h"
+#include "platform/keys/window_keys.h"
 
-namespace qm70::textcon {
+namespace qm70::keys {
 namespace {
-
-using keys::kNoKey;
-using keys::Modifier;
 
 constexpr long kLongestWait = 1'000'000'000;
 
@@ -20,8 +17,8 @@ struct Simple {
     int key;
 };
 constexpr Simple kSimple[] = {
-    {"esc", keys::kEsc}, {"enter", keys::kEnter},         {"space", ' '},
-    {"tab", keys::kTab}, {"backspace", keys::kBackspace}, {"shift-tab", keys::kShiftTab},
+    {"esc", kEsc}, {"enter", kEnter},         {"space", ' '},
+    {"tab", kTab}, {"backspace", kBackspace}, {"shift-tab", kShiftTab},
 };
 
 struct Prefix {
@@ -35,16 +32,16 @@ constexpr Prefix kPrefixes[] = {{"shift-", Modifier::kShift},
 
 // f1..f12 and the grey keys, `name` without its modifier.
 int ModifiedKey(std::string_view name, Modifier m) {
-    for (int i = 0; i < static_cast<int>(keys::Nav::kCount); ++i) {
-        const keys::NamedKey& nav = keys::NavKey(static_cast<keys::Nav>(i));
-        if (name == nav.name) return keys::Extended(nav.codes.With(m));
+    for (int i = 0; i < static_cast<int>(Nav::kCount); ++i) {
+        const NamedKey& nav = NavKey(static_cast<Nav>(i));
+        if (name == nav.name) return Extended(nav.codes.With(m));
     }
     int n = 0;
     if (name.size() >= 2 && name[0] == 'f' &&
         std::from_chars(name.data() + 1, name.data() + name.size(), n).ptr ==
             name.data() + name.size() &&
         n >= 1 && n <= 12 && name[1] != '0')
-        return keys::Extended(keys::FunctionKey(n).With(m));
+        return Extended(FunctionKey(n).With(m));
     return kNoKey;
 }
 
@@ -88,7 +85,7 @@ int KeyByName(std::string_view name) {
         if (int key = ModifiedKey(rest, p.modifier); key != kNoKey) return key;
         if (rest.size() == 1 && p.modifier == Modifier::kAlt &&
             (IsLetter(rest[0]) || IsDigit(rest[0])))
-            return keys::Extended(keys::AltCode(rest[0]));
+            return Extended(AltCode(rest[0]));
         if (rest.size() == 1 && p.modifier == Modifier::kCtrl && IsLetter(rest[0]))
             return rest[0] - 'a' + 1;
     }
@@ -143,7 +140,7 @@ std::unique_ptr<KeyScript> KeyScript::Parse(std::string_view text, std::string* 
 
 void KeyScript::TakeShots() {
     for (; next_ < steps_.size() && steps_[next_].kind == Kind::kShot; ++next_)
-        keys::SaveShot(steps_[next_].path.c_str());
+        SaveShot(steps_[next_].path.c_str());
 }
 
 bool KeyScript::Available() {
@@ -174,14 +171,14 @@ int KeyScript::Read() {
         return code;
     }
     SkipWaits();
-    if (next_ == steps_.size()) return keys::kBreak;
+    if (next_ == steps_.size()) return kBreak;
     const Step& step = steps_[next_++];
-    if (step.kind == Kind::kBreak) return keys::kBreak;
-    if (step.key >= keys::kExtended) {
-        second_ = step.key - keys::kExtended;
+    if (step.kind == Kind::kBreak) return kBreak;
+    if (step.key >= kExtended) {
+        second_ = step.key - kExtended;
         return 0;
     }
     return step.key;
 }
 
-} // namespace qm70::textcon
+} // namespace qm70::keys

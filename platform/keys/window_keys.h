@@ -1,7 +1,7 @@
 // What the graphics layer has handed the console through keys.h.
 #pragma once
 
-#include "platform/textcon/keys.h"
+#include "platform/keys/keys.h"
 
 namespace qm70::keys {
 

@@ -1,4 +1,4 @@
-#include "platform/textcon/pc_keys.h"
+#include "platform/keys/pc_keys.h"
 
 #include <cstring>
 

@@ -1,35 +1,30 @@
-#include "platform/textcon/term_decode.h"
+#include "platform/keys/term_decode.h"
 
 #include <cstring>
 
-#include "platform/textcon/keys.h"
-#include "platform/textcon/pc_keys.h"
+#include "platform/keys/keys.h"
+#include "platform/keys/pc_keys.h"
 
-namespace qm70::textcon {
+namespace qm70::keys {
 namespace {
-
-using keys::Extended;
-using keys::kNoKey;
-using keys::Modifier;
-using keys::Nav;
 
 constexpr unsigned char kEscByte = 0x1b;
 
 int Plain(unsigned char b) {
     switch (b) {
     case 3:
-        return keys::kBreak; // Ctrl+C on a terminal is the Ctrl-Break key
+        return kBreak; // Ctrl+C on a terminal is the Ctrl-Break key
     case 0:
-        return keys::kCtrlAt;
+        return kCtrlAt;
     case 0x7f:
-        return keys::kBackspace;
+        return kBackspace;
     default:
         return b;
     }
 }
 
 int AltOf(char c) {
-    int code = keys::AltCode(c);
+    int code = AltCode(c);
     return code ? Extended(code) : kNoKey;
 }
 
@@ -44,10 +39,10 @@ Modifier ModifierOf(int parameter) {
 }
 
 int NavOf(Nav key, Modifier m) {
-    return Extended(keys::NavKey(key).codes.With(m));
+    return Extended(NavKey(key).codes.With(m));
 }
 int FunctionOf(int n, Modifier m) {
-    return Extended(keys::FunctionKey(n).With(m));
+    return Extended(FunctionKey(n).With(m));
 }
 
 // The final letter of ESC [ ... or ESC O ...: cursor keys and F1..F4.
@@ -120,7 +115,7 @@ TermKey Csi(const unsigned char* bytes, std::size_t size, bool final) {
     if (private_marker) return {length, kNoKey};
     Modifier m = ModifierOf(parameters[1]);
     if (f == '~') return {length, TildeKey(parameters[0], m)};
-    if (f == 'Z') return {length, keys::kShiftTab};
+    if (f == 'Z') return {length, kShiftTab};
     return {length, LetterKey(f, m)};
 }
 
@@ -146,13 +141,13 @@ TermKey Ss3(const unsigned char* bytes, std::size_t size, bool final) {
 TermKey DecodeTermKey(const unsigned char* bytes, std::size_t size, bool final) {
     if (size == 0) return {0, kNoKey};
     if (bytes[0] != kEscByte) return {1, Plain(bytes[0])};
-    if (size == 1) return final ? TermKey{1, keys::kEsc} : TermKey{0, kNoKey};
+    if (size == 1) return final ? TermKey{1, kEsc} : TermKey{0, kNoKey};
     unsigned char next = bytes[1];
     if (next == '[') return Csi(bytes, size, final);
     if (next == 'O') return Ss3(bytes, size, final);
     // Alt+key arrives as ESC and the key; anything else after ESC is Esc, then itself.
     int alt = AltOf(char(next));
-    return alt != kNoKey ? TermKey{2, alt} : TermKey{1, keys::kEsc};
+    return alt != kNoKey ? TermKey{2, alt} : TermKey{1, kEsc};
 }
 
-} // namespace qm70::textcon
+} // namespace qm70::keys

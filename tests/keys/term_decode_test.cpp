@@ -1,16 +1,16 @@
-#include "platform/textcon/term_decode.h"
+#include "platform/keys/term_decode.h"
 
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-#include "platform/textcon/keys.h"
-#include "platform/textcon/pc_keys.h"
+#include "platform/keys/keys.h"
+#include "platform/keys/pc_keys.h"
 
-namespace qm70::textcon {
+namespace qm70::keys {
 namespace {
 
-constexpr int B = keys::kBreak;
+constexpr int B = kBreak;
 
 // The bytes a key read gets for `input`, all of it having arrived (final).
 std::vector<int> Decode(const std::string& input) {
@@ -24,10 +24,10 @@ std::vector<int> Decode(const std::string& input) {
             break;
         }
         at += std::size_t(key.length);
-        if (key.key >= keys::kExtended) {
+        if (key.key >= kExtended) {
             bytes.push_back(0);
-            bytes.push_back(key.key - keys::kExtended);
-        } else if (key.key != keys::kNoKey) {
+            bytes.push_back(key.key - kExtended);
+        } else if (key.key != kNoKey) {
             bytes.push_back(key.key);
         }
     }
@@ -103,8 +103,8 @@ TEST(DecodeTermKey, AnUnfinishedSequenceWaitsForMoreBytes) {
     const unsigned char up[] = {0x1b, '[', 'A', 'x'};
     TermKey key = DecodeTermKey(up, sizeof up, false);
     EXPECT_EQ(key.length, 3);
-    EXPECT_EQ(key.key, keys::Extended(72));
+    EXPECT_EQ(key.key, Extended(72));
 }
 
 } // namespace
-} // namespace qm70::textcon
+} // namespace qm70::keys

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include "platform/core/program.h"
-#include "platform/textcon/keys.h"
-#include "platform/textcon/window_keys.h"
+#include "platform/keys/keys.h"
+#include "platform/keys/window_keys.h"
 
 namespace qm70::keys {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/core/program.h"
-#include "platform/textcon/key_script.h"
+#include "platform/keys/key_script.h"
 
 // The one piece of the runtime the script reaches (for a shot's message).
 const char* qm70::core::ProgramName() {
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qm70::keys::SetShotHandler([](const char*) {});
     std::string_view text(reinterpret_cast<const char*>(data), size);
     std::string error;
-    auto script = qm70::textcon::KeyScript::Parse(text, &error);
+    auto script = qm70::keys::KeyScript::Parse(text, &error);
     if (!script) {
         if (error.rfind("QM70_KEYS: bad token '", 0) != 0) std::abort(); // it always says why
         // The token is shown, never played to the terminal, however long or odd.

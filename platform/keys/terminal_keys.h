@@ -10,11 +10,11 @@
 #include <memory>
 #include <termios.h>
 
-#include "platform/textcon/keys.h"
+#include "platform/keys/keys.h"
 
-namespace qm70::textcon {
+namespace qm70::keys {
 
-class TerminalKeys final : public keys::KeySource {
+class TerminalKeys final : public KeySource {
   public:
     // Raw keys on `fd`, or nullptr when it is no terminal or not ours (a
     // program in the background).
@@ -62,4 +62,4 @@ class TerminalKeys final : public keys::KeySource {
     std::size_t head_ = 0, count_ = 0;
 };
 
-} // namespace qm70::textcon
+} // namespace qm70::keys

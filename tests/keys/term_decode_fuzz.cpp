@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/textcon/keys.h"
-#include "platform/textcon/pc_keys.h"
-#include "platform/textcon/term_decode.h"
+#include "platform/keys/keys.h"
+#include "platform/keys/pc_keys.h"
+#include "platform/keys/term_decode.h"
 
 namespace {
 
@@ -20,8 +20,8 @@ bool IsPcKey(int key) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using qm70::textcon::DecodeTermKey;
-    using qm70::textcon::TermKey;
+    using qm70::keys::DecodeTermKey;
+    using qm70::keys::TermKey;
     std::size_t at = 0;
     while (at < size) {
         const unsigned char* bytes = data + at;
