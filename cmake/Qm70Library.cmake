@@ -6,7 +6,8 @@
 # PRIVATE: a file that includes a header of a folder its library does not
 # link - an include running back up the layers - does not compile.
 # PUBLIC_LINKS are the libraries whose headers the folder's own headers
-# include: whoever links this library gets them too.
+# include: whoever links this library gets them too. A folder without
+# SOURCES is headers only: an INTERFACE library.
 function(qm70_library target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;PUBLIC_LINKS" ${ARGN})
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
@@ -14,6 +15,11 @@ function(qm70_library target)
   get_filename_component(parent ${root}/${folder} DIRECTORY)
   file(MAKE_DIRECTORY ${parent})
   file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${folder} SYMBOLIC)
+  if(NOT ARG_SOURCES)
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${root})
+    return()
+  endif()
   add_library(${target} STATIC ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC ${root})
   if(ARG_LINKS)

@@ -14,6 +14,8 @@
 //   qm70-trace summary FILE     interrupts, FIFO reads, reads of an empty
 //                               FIFO (a word read before its conversion was
 //                               due), and the trace's last time in us
+//   qm70-trace registers FILE   one line per register access, by the
+//                               register's name: time_us write|read NAME value
 //
 // A folded run of identical reads (" xN") counts N reads at the run's time.
 #include <cmath>
@@ -26,6 +28,7 @@
 #include <string>
 
 #include "platform/protocol/decoder.h"
+#include "platform/regmap/qm70_registers.h"
 
 namespace {
 
@@ -66,8 +69,15 @@ bool Parse(const std::string& text, Line* line) {
     return true;
 }
 
+std::string RegisterName(std::uint16_t reg) {
+    if (const qm70::regmap::Register* r = qm70::regmap::FindRegister(reg)) return r->name;
+    char number[8];
+    std::snprintf(number, sizeof number, "0x%04x", reg);
+    return number;
+}
+
 int Usage() {
-    std::fprintf(stderr, "usage: qm70-trace records|interrupts|summary TRACE_FILE\n");
+    std::fprintf(stderr, "usage: qm70-trace records|interrupts|summary|registers TRACE_FILE\n");
     return 2;
 }
 
@@ -76,7 +86,8 @@ int Usage() {
 int main(int argc, char** argv) {
     if (argc != 3) return Usage();
     std::string mode = argv[1];
-    if (mode != "records" && mode != "interrupts" && mode != "summary") return Usage();
+    if (mode != "records" && mode != "interrupts" && mode != "summary" && mode != "registers")
+        return Usage();
     std::ifstream in(argv[2]);
     if (!in) {
         std::fprintf(stderr, "qm70-trace: %s: %s\n", argv[2], std::strerror(errno));
@@ -138,6 +149,11 @@ int main(int argc, char** argv) {
                 first_read = last_read = -1;
                 record_n = 0;
             }
+            if (mode == "registers" &&
+                (e.kind == Kind::kRegisterWrite || e.kind == Kind::kRegisterRead))
+                std::printf("%.3f %s %s 0x%04x\n", Us(line.t),
+                            e.kind == Kind::kRegisterWrite ? "write" : "read",
+                            RegisterName(e.reg).c_str(), e.value);
             if (e.kind != Kind::kFifoRead) continue;
             ++reads;
             const qm70::protocol::Sample& s = decoder.sample();

@@ -34,7 +34,7 @@ class CaptureTap final : public BusBackend {
 
   private:
     static bool Board(std::uint16_t port) {
-        return std::uint16_t(port - protocol::kDefaultBase) < 16;
+        return std::uint16_t(port - regmap::kDefaultBase) < regmap::kPortSpan;
     }
     BusBackend& inner_;
     Capture& capture_;

@@ -3,28 +3,19 @@
 namespace qm70::protocol {
 namespace {
 
-constexpr std::uint16_t kFifoPort = 0, kCommandPort = 2, kDataPort = 4, kResetPort = 14;
-constexpr std::uint16_t kWriteFlag = 0x8000;
-constexpr std::uint16_t kStatusThreshold = 0x2000;
-constexpr std::uint16_t kEntryLast = 0x8000;
-
-constexpr std::uint16_t kCtlPacer = 0x001;
-constexpr std::uint16_t kCtlPacerFree = 0x021;
-constexpr std::uint16_t kCtlSoft = 0x010;
-constexpr std::uint16_t kCtlLoadStart = 0x100;
-constexpr std::uint16_t kCtlTriggerStart = 0x200;
+constexpr std::uint16_t kCtlPacerFree = kCtlPacer | kCtlFree;
 
 } // namespace
 
 const char* ModeName(std::uint8_t mode) {
     switch (mode) {
-    case kNormal:
+    case kModeNormal:
         return "Normal";
-    case kReverse:
+    case kModeReverse:
         return "Reverse";
-    case kReference:
+    case kModeReference:
         return "Reference";
-    case kGround:
+    case kModeGround:
         return "Ground";
     }
     return nullptr;
@@ -72,7 +63,7 @@ unsigned Decoder::ScanLength() const {
 Event Decoder::Feed(bool out, std::uint16_t port, std::uint16_t value, Ns t) {
     Event event;
     std::uint16_t offset = std::uint16_t(port - base_);
-    if (offset >= 16) return event;
+    if (offset >= kPortSpan) return event;
     if (out) {
         switch (offset) {
         case kDataPort:
@@ -81,7 +72,7 @@ Event Decoder::Feed(bool out, std::uint16_t port, std::uint16_t value, Ns t) {
         case kCommandPort:
             if (value & kWriteFlag) {
                 read_pending_ = false;
-                RegisterWrite(value & 0x7FFF, data_, t, &event);
+                RegisterWrite(value & kRegisterMask, data_, t, &event);
             } else {
                 read_pending_ = true;
                 read_reg_ = value;
@@ -91,7 +82,7 @@ Event Decoder::Feed(bool out, std::uint16_t port, std::uint16_t value, Ns t) {
             WriteFifo(t, &event);
             break;
         case kResetPort:
-            if (value == 0xFFFF) {
+            if (value == kResetHold) {
                 Reset();
                 event.kind = Kind::kReset;
             }
@@ -259,8 +250,8 @@ void Decoder::ReadFifo(std::uint16_t code, Ns t) {
         pending_head_ = (pending_head_ + 1) % kPending;
         --pending_count_;
         s.origin = Origin::kSingle;
-        s.channel = single.entry & 0xFF;
-        s.mode = std::uint8_t((single.entry >> 8) & 0x7F);
+        s.channel = int(EntryChannel(single.entry));
+        s.mode = EntryMode(single.entry);
         s.position = single.position;
         s.taken = single.t;
         s.index = singles_++;
@@ -293,8 +284,8 @@ void Decoder::ReadFifo(std::uint16_t code, Ns t) {
     unsigned place = unsigned(a.delivered % a.shape.entries);
     std::uint16_t entry = a.shape.entry[place];
     s.origin = a.kind;
-    s.channel = entry & 0xFF;
-    s.mode = std::uint8_t((entry >> 8) & 0x7F);
+    s.channel = int(EntryChannel(entry));
+    s.mode = EntryMode(entry);
     s.position = std::uint8_t(place);
     s.taken = taken;
     s.index = a.delivered++;

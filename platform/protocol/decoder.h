@@ -33,33 +33,17 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/regmap/qm70_registers.h"
+
 namespace qm70::protocol {
 
 using Ns = std::int64_t; // nanoseconds, the caller's clock
 
-constexpr std::uint16_t kDefaultBase = 0x220;
-constexpr Ns kTimeBaseNs = 20; // the 50 MHz pacer time base
-constexpr unsigned kScanEntries = 256;
+// The board's numbers are the register map's.
+using namespace qm70::regmap;
 
-// Register numbers the programs use.
-constexpr std::uint16_t kRegRange = 0x2D;
-constexpr std::uint16_t kRegConfig = 0x31;
-constexpr std::uint16_t kRegThresholdSet = 0x27;
-constexpr std::uint16_t kRegScanIndex = 0x420;
-constexpr std::uint16_t kRegScanEntry = 0x421;
-constexpr std::uint16_t kRegScanPosition = 0x422;
-constexpr std::uint16_t kRegControl = 0x424;
-constexpr std::uint16_t kRegCounterLow = 0x425;
-constexpr std::uint16_t kRegCounterHigh = 0x426;
-constexpr std::uint16_t kRegDividerLow = 0x42A;
-constexpr std::uint16_t kRegDividerHigh = 0x42B;
-
-// Input modes of a scan entry (bits 8-15 of the entry word, flag removed).
-constexpr std::uint8_t kNormal = 0;
-constexpr std::uint8_t kReverse = 8;
-constexpr std::uint8_t kReference = 16;
-constexpr std::uint8_t kGround = 24;
-const char* ModeName(std::uint8_t mode); // "Normal", "Reverse", ...; nullptr for others
+// "Normal", "Reverse", ... of an input mode (kModeNormal ...); nullptr for others.
+const char* ModeName(std::uint8_t mode);
 
 // Volts per code of a range code, as the programs scale (0 for codes other
 // than 1..3), and whether its codes are two's complement.

@@ -30,10 +30,6 @@ struct InputSetup {
     std::vector<std::shared_ptr<const Recording>> recordings; // the file signals' own
 };
 
-// Scan entry fields: channel in bits 0-7, input mode in bits 8-14 (of which the
-// converter decodes bits 11-12), last-entry flag in bit 15.
-constexpr std::uint16_t kEntryLast = 0x8000;
-
 class Converter {
   public:
     explicit Converter(const InputSetup& setup);
@@ -94,7 +90,8 @@ class Converter {
     double SignOf(std::uint16_t entry) const;
 
   private:
-    // Scan entry bits 11-12.
+    // Scan entry bits 11-12, all of the input mode (bits 8-14) that the
+    // converter decodes.
     enum InputMode : unsigned { kNormal = 0, kReverse = 1, kReference = 2, kGround = 3 };
     static InputMode ModeOf(std::uint16_t entry) { return InputMode((entry >> 11) & 3); }
 

@@ -55,7 +55,7 @@ Machine::~Machine() {
 }
 
 bool Machine::IsBoardPort(std::uint16_t port) const {
-    return board_ && port >= kBoardBase && port < kBoardBase + 16;
+    return board_ && port >= kBoardBase && port < kBoardBase + kPortSpan;
 }
 
 void Machine::BusCycle() {
@@ -96,7 +96,7 @@ std::uint16_t Machine::In16(std::uint16_t port) {
     CommitWindowReads();
     std::uint16_t offset = port - kBoardBase;
     std::uint16_t value;
-    if (offset < 16 && board_ && !shared_) [[likely]] {
+    if (offset < kPortSpan && board_ && !shared_) [[likely]] {
         Lock lock(*this);
         value = BoardIn(offset, lock);
         if (offset == kFifoPort && fifo_run_ > 0) OpenFifoWindow();
@@ -136,7 +136,7 @@ void Machine::Out16(std::uint16_t port, std::uint16_t value) {
     CommitWindowReads();
     std::uint16_t offset = port - kBoardBase;
     fifo_run_ = 0;
-    if (offset < 16 && board_ && !shared_) [[likely]] {
+    if (offset < kPortSpan && board_ && !shared_) [[likely]] {
         Lock lock(*this);
         board_->Write(offset, value, AccessTime(offset, true, value, lock));
     } else {

@@ -13,46 +13,6 @@ namespace {
 // A batch this long or longer is converted an entry at a time.
 constexpr std::uint64_t kColumnsFrom = 64;
 
-constexpr std::uint16_t kLastReg = 0x7FFF;
-
-bool KnownRegister(std::uint16_t reg) {
-    switch (reg) {
-    case 0x26:
-    case 0x27:
-    case 0x28:
-    case 0x2D:
-    case 0x31:
-    case 0x412:
-    case 0x414:
-    case 0x420:
-    case 0x421:
-    case 0x422:
-    case 0x424:
-    case 0x425:
-    case 0x426:
-    case 0x42A:
-    case 0x42B:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The registers a program polls, whose value moves by itself: their slot in
-// the poll memory, or -1.
-int LiveSlot(std::uint16_t reg) {
-    switch (reg) {
-    case 0x26:
-        return 0;
-    case 0x425:
-        return 1;
-    case 0x426:
-        return 2;
-    default:
-        return -1;
-    }
-}
-
 const char* RecordName(int record) {
     static const char* const names[] = {"idle", "wait-load", "wait-trigger", "running"};
     return names[record];
@@ -138,12 +98,12 @@ void Qm70::Write(std::uint16_t offset, std::uint16_t value, SimNs t) {
 
 SimNs Qm70::CommandHold(std::uint16_t command, SimNs t) const {
     if (command & kWriteFlag || s_.busy) return t;
-    std::uint16_t reg = command & kLastReg;
+    std::uint16_t reg = command & kRegisterMask;
     // The counter's halves are polled as a pair, low then high. The low half's
     // hold paces such a loop, one sample a turn; holding the high half too
     // (it changes once in 65536 samples) would only delay seeing the end.
-    if (reg == 0x426) return t;
-    int slot = LiveSlot(reg);
+    if (reg == kRegCounterHigh) return t;
+    int slot = LiveIndex(reg);
     if (slot < 0 || !answers_[slot].valid || answers_[slot].value != RegisterValue(reg)) return t;
     return RegisterChangeTime(reg);
 }
@@ -156,8 +116,8 @@ void Qm70::Command(std::uint16_t command, SimNs t) {
         Fault("fault qm70 command 0x%04x while busy or in reset", command);
         return;
     }
-    if (!KnownRegister(command & kLastReg))
-        Fault("fault qm70 unknown register 0x%04x", command & kLastReg);
+    if (!FindRegister(command & kRegisterMask))
+        Fault("fault qm70 unknown register 0x%04x", command & kRegisterMask);
     s_.busy = true;
     s_.busy_until = config_.busy_stuck ? kNever : t + kAccessNs;
     s_.command = command;
@@ -166,46 +126,46 @@ void Qm70::Command(std::uint16_t command, SimNs t) {
 
 void Qm70::CompleteAccess(SimNs t) {
     s_.busy = false;
-    std::uint16_t reg = s_.command & kLastReg;
+    std::uint16_t reg = s_.command & kRegisterMask;
     if (s_.command & kWriteFlag) {
         WriteRegister(reg, s_.access_value, t);
         return;
     }
     s_.data_out = RegisterValue(reg);
-    if (int slot = LiveSlot(reg); slot >= 0) answers_[slot] = {true, s_.data_out};
+    if (int slot = LiveIndex(reg); slot >= 0) answers_[slot] = {true, s_.data_out};
 }
 
 std::uint16_t Qm70::RegisterValue(std::uint16_t reg) const {
     switch (reg) {
-    case 0x26:
+    case kRegFifoCount:
         return static_cast<std::uint16_t>(std::min<std::size_t>(fifo_.size(), 0xFFFF));
-    case 0x27:
+    case kRegThresholdSet:
         return s_.threshold_set;
-    case 0x28:
+    case kRegThresholdClear:
         return s_.threshold_clear;
-    case 0x2D:
+    case kRegRange:
         return config_.inputs.range;
-    case 0x31:
+    case kRegConfig:
         return config_.inputs.single_ended ? 1 : 0;
-    case 0x412:
+    case kRegAbort:
         return s_.abort;
-    case 0x414:
+    case kRegIrqLine:
         return s_.irq;
-    case 0x420:
+    case kRegScanIndex:
         return s_.scan_index;
-    case 0x421:
+    case kRegScanEntry:
         return s_.scan_index < kScanEntries ? s_.scan[s_.scan_index] : 0;
-    case 0x422:
+    case kRegScanPosition:
         return s_.scan_position;
-    case 0x424:
+    case kRegControl:
         return s_.control;
-    case 0x425:
+    case kRegCounterLow:
         return static_cast<std::uint16_t>(s_.counter & 0xFFFF);
-    case 0x426:
+    case kRegCounterHigh:
         return static_cast<std::uint16_t>(s_.counter >> 16);
-    case 0x42A:
+    case kRegDividerLow:
         return static_cast<std::uint16_t>(s_.divider & 0xFFFF);
-    case 0x42B:
+    case kRegDividerHigh:
         return static_cast<std::uint16_t>(s_.divider >> 16);
     default:
         return 0;
@@ -213,60 +173,59 @@ std::uint16_t Qm70::RegisterValue(std::uint16_t reg) const {
 }
 
 void Qm70::WriteRegister(std::uint16_t reg, std::uint16_t value, SimNs t) {
-    switch (reg) {
-    case 0x26:
-    case 0x2D:
-    case 0x31:
+    const Register* known = FindRegister(reg);
+    if (!known) return; // counted when commanded
+    if (known->access == Access::kReadOnly) {
         Fault("fault qm70 write to read-only register 0x%04x", reg);
-        break;
-    case 0x27:
+        return;
+    }
+    switch (reg) {
+    case kRegThresholdSet:
         s_.threshold_set = value;
         break;
-    case 0x28:
+    case kRegThresholdClear:
         s_.threshold_clear = value;
         break;
-    case 0x412:
+    case kRegAbort:
         s_.abort = value;
         Abort();
         break;
-    case 0x414:
+    case kRegIrqLine:
         s_.irq = value;
         break;
-    case 0x420:
+    case kRegScanIndex:
         s_.scan_index = value;
         break;
-    case 0x421:
+    case kRegScanEntry:
         if (s_.scan_index < kScanEntries)
             s_.scan[s_.scan_index] = value;
         else
             Fault("fault qm70 scan entry written at index 0x%04x", s_.scan_index);
         break;
-    case 0x422:
+    case kRegScanPosition:
         if (value < kScanEntries)
             s_.scan_position = value;
         else
             Fault("fault qm70 scan position 0x%04x", value);
         break;
-    case 0x424:
+    case kRegControl:
         WriteControl(value, t);
         break;
-    case 0x425:
+    case kRegCounterLow:
         s_.counter = (s_.counter & 0xFFFF0000u) | value;
         break;
-    case 0x426:
+    case kRegCounterHigh:
         s_.counter = (std::uint32_t(value) << 16) | (s_.counter & 0xFFFF);
         CounterLoaded(t);
         break;
-    case 0x42A:
+    case kRegDividerLow:
         s_.divider = (s_.divider & 0xFFFF0000u) | value;
         SetPeriod();
         break;
-    case 0x42B:
+    case kRegDividerHigh:
         s_.divider = (std::uint32_t(value) << 16) | (s_.divider & 0xFFFF);
         SetPeriod();
         break;
-    default:
-        break; // counted when commanded
     }
 }
 
@@ -566,12 +525,12 @@ SimNs Qm70::StatusChangeTime() const {
 
 SimNs Qm70::RegisterChangeTime(std::uint16_t reg) const {
     switch (reg) {
-    case 0x26:
+    case kRegFifoCount:
         return fifo_.size() < std::min<std::size_t>(fifo_.capacity(), 0xFFFF) ? ConversionLanding(1)
                                                                               : kNever;
-    case 0x425:
+    case kRegCounterLow:
         return s_.counter > 0 ? ConversionLanding(1) : kNever;
-    case 0x426:
+    case kRegCounterHigh:
         return s_.counter > 0xFFFF ? ConversionLanding((s_.counter & 0xFFFF) + 1) : kNever;
     default:
         return kNever;
@@ -599,18 +558,23 @@ void Qm70::Fault(const char* format, unsigned value) {
     trace::Event(text);
 }
 
+// Every register by its name, as a read would answer now, then what the
+// registers do not show.
 std::string Qm70::Dump() const {
-    char text[320];
+    std::string out = "qm70";
+    char text[160];
+    for (const Register& r : kRegisters) {
+        std::snprintf(text, sizeof text, " %s=0x%04x", r.name, RegisterValue(r.number));
+        out += text;
+    }
     std::snprintf(text, sizeof text,
-                  "qm70 ctl=0x%04x rec=%s pacer=%s div=%" PRIu32 " cnt=%" PRIu32
-                  " scan=%u/0x%04x thr=%u/%u flag=%d%s irq=0x%04x line=%d:%s busy=%d%s fifo=%zu/%zu"
+                  " rec=%s pacer=%s scan=%u/0x%04x flag=%d%s line=%d:%s busy=%d%s fifo=%zu/%zu"
                   " lost=%" PRIu64 " faults=%" PRIu64,
-                  s_.control, RecordName(int(s_.record)), s_.pacer_on ? "on" : "off", s_.divider,
-                  s_.counter, s_.scan_position, s_.scan[s_.scan_position], s_.threshold_set,
-                  s_.threshold_clear, s_.threshold ? 1 : 0, s_.threshold_held ? " held" : "",
-                  s_.irq, s_.line, s_.line_high ? "high" : "low", s_.busy ? 1 : 0,
+                  RecordName(int(s_.record)), s_.pacer_on ? "on" : "off", s_.scan_position,
+                  s_.scan[s_.scan_position], s_.threshold ? 1 : 0, s_.threshold_held ? " held" : "",
+                  s_.line, s_.line_high ? "high" : "low", s_.busy ? 1 : 0,
                   s_.in_reset ? " reset" : "", fifo_.size(), fifo_.capacity(), lost_, faults_);
-    return text;
+    return out + text;
 }
 
 } // namespace qm70::sim

@@ -7,6 +7,9 @@
 // costs nothing, and conversions are computed in batches when next looked at.
 // The caller passes the time of every access; times never go back.
 //
+// The numbers, names and access of the ports, bits and registers below are the
+// register map's (platform/regmap/qm70_registers.h); this is what they do.
+//
 // Ports (offsets from the base; 16-bit words; the machine faults 8-bit ones):
 //   +0  FIFO     read: the oldest word. An empty FIFO answers the word it
 //                delivered last (0 after reset) and counts a fault.
@@ -117,41 +120,21 @@
 #include <string>
 
 #include "platform/clock/clock.h"
+#include "platform/regmap/qm70_registers.h"
 #include "platform/sim/converter.h"
 #include "platform/sim/fifo.h"
 #include "platform/sim/signal.h"
 
 namespace qm70::sim {
 
-// Port offsets from the board's base address.
-constexpr std::uint16_t kFifoPort = 0;
-constexpr std::uint16_t kCommandPort = 2;
-constexpr std::uint16_t kDataPort = 4;
-constexpr std::uint16_t kIdPort = 6;
-constexpr std::uint16_t kResetPort = 14;
+// The model speaks the register map's names (ports, status and control
+// bits, register numbers, scan-entry fields, the time base).
+using namespace qm70::regmap;
 
-constexpr std::uint16_t kStatusBusy = 0x8000;
-constexpr std::uint16_t kStatusNotEmpty = 0x4000;
-constexpr std::uint16_t kStatusThreshold = 0x2000;
-constexpr std::uint16_t kWriteFlag = 0x8000;
+constexpr SimNs kAccessNs = 1200;         // a register access, command to busy clear
+constexpr SimNs kConversionNs = 1750;     // one conversion, start to word in the FIFO
+constexpr std::uint32_t kMinDivider = 88; // the converter's pace: one conversion per 1.76 us
 
-constexpr SimNs kAccessNs = 1200;     // a register access, command to busy clear
-constexpr SimNs kConversionNs = 1750; // one conversion, start to word in the FIFO
-constexpr SimNs kTimeBaseNs = 20;     // the 50 MHz time base
-constexpr std::uint32_t kMinDivider = 88;
-
-constexpr std::uint16_t kCtlPacer = 0x001;
-constexpr std::uint16_t kCtlSoft = 0x010;
-constexpr std::uint16_t kCtlFree = 0x020;
-constexpr std::uint16_t kCtlCount = 0x080;
-constexpr std::uint16_t kCtlLoadStart = 0x100;
-constexpr std::uint16_t kCtlTriggerStart = 0x200;
-
-constexpr std::uint16_t kIrqLineMask = 0x000F;
-constexpr std::uint16_t kIrqEnable = 0x0010;
-constexpr std::uint16_t kIrqDrive = 0x0040;
-
-constexpr unsigned kScanEntries = 256;
 constexpr std::uint16_t kResetThresholdSet = 0x8000;
 constexpr std::uint16_t kResetThresholdClear = 0x7FFF;
 
@@ -389,7 +372,7 @@ class Qm70 {
         bool valid = false;
         std::uint16_t value = 0;
     };
-    std::array<Answer, 3> answers_{}; // 0x26, 0x425, 0x426
+    std::array<Answer, kLiveRegisters> answers_{}; // per live register (LiveIndex)
 };
 
 } // namespace qm70::sim

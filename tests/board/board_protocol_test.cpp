@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "bus_fixture.h"
+#include "platform/regmap/qm70_registers.h"
 
 namespace qm70::test {
 namespace {
@@ -84,6 +85,24 @@ TEST_P(BoardSequence, PortsInOrder) {
     bus.Script(0x224, c.data_reads);
     c.run();
     EXPECT_EQ(Log(), Text(c.expected));
+}
+
+// The library writes its register numbers plainly; each must be a register
+// of the board's map, and a write one that takes writes.
+TEST_P(BoardSequence, RegistersAreTheMapsWithTheAccessTheyNeed) {
+    const SequenceCase& c = GetParam();
+    bus.Script(0x224, c.data_reads);
+    c.run();
+    for (const BusAccess& a : bus.log()) {
+        if (!a.out || a.port != CommandPort) continue;
+        std::uint16_t number = a.value & regmap::kRegisterMask;
+        bool write = a.value & regmap::kWriteFlag;
+        const regmap::Register* r = regmap::FindRegister(number);
+        ASSERT_NE(r, nullptr) << ToString(a) << ": no register 0x" << std::hex << number;
+        if (write) {
+            EXPECT_EQ(r->access, regmap::Access::kReadWrite) << ToString(a) << ": " << r->name;
+        }
+    }
 }
 
 const SequenceCase kSequences[] = {

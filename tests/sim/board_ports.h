@@ -1,6 +1,6 @@
 // Tiny helpers that speak to the simulated machine through its ports only,
 // on the stepped clock (1 us per access) unless asked otherwise, the way the
-// board library does.
+// board library does, in the register map's names (qm70.h brings them).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,13 +14,15 @@
 
 namespace qm70::sim::test {
 
-constexpr std::uint16_t kFifo = 0x220;
-constexpr std::uint16_t kCommand = 0x222;
-constexpr std::uint16_t kData = 0x224;
-constexpr std::uint16_t kId = 0x226;
-constexpr std::uint16_t kReset = 0x22E;
+// The board's ports at the default base.
+constexpr std::uint16_t kFifo = kDefaultBase + kFifoPort;
+constexpr std::uint16_t kCommand = kDefaultBase + kCommandPort;
+constexpr std::uint16_t kData = kDefaultBase + kDataPort;
+constexpr std::uint16_t kId = kDefaultBase + kIdPort;
+constexpr std::uint16_t kReset = kDefaultBase + kResetPort;
 
-constexpr std::uint8_t kNormal = 0x00, kReverse = 0x08, kReference = 0x10, kGround = 0x18;
+constexpr std::uint8_t kNormal = kModeNormal, kReverse = kModeReverse, kReference = kModeReference,
+                       kGround = kModeGround;
 constexpr SimNs kUs = 1000, kMs = 1000 * kUs;
 
 class Board {
@@ -52,55 +54,60 @@ class Board {
     }
     void WriteReg(std::uint16_t reg, std::uint16_t value) {
         m->Out16(kData, value);
-        m->Out16(kCommand, reg | 0x8000);
-        EXPECT_TRUE(WaitStatus(0x8000, 0)) << m->Dump();
+        m->Out16(kCommand, reg | kWriteFlag);
+        EXPECT_TRUE(WaitStatus(kStatusBusy, 0)) << m->Dump();
     }
     std::uint16_t ReadReg(std::uint16_t reg) {
         m->Out16(kCommand, reg);
-        EXPECT_TRUE(WaitStatus(0x8000, 0)) << m->Dump();
+        EXPECT_TRUE(WaitStatus(kStatusBusy, 0)) << m->Dump();
         return m->In16(kData);
     }
-    std::uint32_t Count() { return ReadReg(0x26); }
+    std::uint32_t Count() { return ReadReg(kRegFifoCount); }
 
     void ResetBoard() {
-        m->Out16(kReset, 0xFFFF);
-        m->Out16(kReset, 0x0000);
+        m->Out16(kReset, kResetHold);
+        m->Out16(kReset, kResetRelease);
+    }
+    static std::uint16_t Entry(unsigned channel, std::uint8_t mode, bool last) {
+        return std::uint16_t(channel | mode << kEntryModeShift | (last ? kEntryLast : 0));
     }
     void SingleChannel(std::uint8_t channel, std::uint8_t mode) {
-        WriteReg(0x424, 0);
-        WriteReg(0x420, 0);
-        WriteReg(0x422, 0);
-        WriteReg(0x421, std::uint16_t(channel | (mode | 0x80) << 8));
-        WriteReg(0x424, 0x10);
+        WriteReg(kRegControl, 0);
+        WriteReg(kRegScanIndex, 0);
+        WriteReg(kRegScanPosition, 0);
+        WriteReg(kRegScanEntry, Entry(channel, mode, true));
+        WriteReg(kRegControl, kCtlSoft);
     }
     // A scan list first..last, left in the software-conversion state when `soft`.
     void ScanList(std::uint8_t first, std::uint8_t last, std::uint8_t mode, bool soft = false) {
-        WriteReg(0x424, 0);
+        WriteReg(kRegControl, 0);
         for (unsigned ch = first; ch <= last; ++ch) {
-            WriteReg(0x420, std::uint16_t(ch - first));
-            WriteReg(0x421, std::uint16_t(ch | (ch == last ? mode | 0x80 : mode) << 8));
+            WriteReg(kRegScanIndex, std::uint16_t(ch - first));
+            WriteReg(kRegScanEntry, Entry(ch, mode, ch == last));
         }
-        WriteReg(0x422, 0);
-        if (soft) WriteReg(0x424, 0x10);
+        WriteReg(kRegScanPosition, 0);
+        if (soft) WriteReg(kRegControl, kCtlSoft);
     }
     // One software conversion, waited for and read.
     std::uint16_t Convert() {
         Start();
-        EXPECT_TRUE(WaitStatus(0x4000, 0x4000)) << m->Dump();
+        EXPECT_TRUE(WaitStatus(kStatusNotEmpty, kStatusNotEmpty)) << m->Dump();
         return Fifo();
     }
     void Divider(std::uint32_t divider) {
-        WriteReg(0x42A, std::uint16_t(divider & 0xFFFF));
-        WriteReg(0x42B, std::uint16_t(divider >> 16));
+        WriteReg(kRegDividerLow, std::uint16_t(divider & 0xFFFF));
+        WriteReg(kRegDividerHigh, std::uint16_t(divider >> 16));
     }
     void Counter(std::uint32_t count) {
-        WriteReg(0x425, std::uint16_t(count & 0xFFFF));
-        WriteReg(0x426, std::uint16_t(count >> 16));
+        WriteReg(kRegCounterLow, std::uint16_t(count & 0xFFFF));
+        WriteReg(kRegCounterHigh, std::uint16_t(count >> 16));
     }
-    std::uint32_t ReadCounter() { return ReadReg(0x425) | std::uint32_t(ReadReg(0x426)) << 16; }
+    std::uint32_t ReadCounter() {
+        return ReadReg(kRegCounterLow) | std::uint32_t(ReadReg(kRegCounterHigh)) << 16;
+    }
     void Thresholds(std::uint16_t set, std::uint16_t clear) {
-        WriteReg(0x27, set);
-        WriteReg(0x28, clear);
+        WriteReg(kRegThresholdSet, set);
+        WriteReg(kRegThresholdClear, clear);
     }
 };
 

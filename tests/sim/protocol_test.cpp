@@ -177,7 +177,7 @@ TEST(Protocol, DumpShowsRegistersFifoAndControllers) {
     b.Start();
     b.Step(5 * kUs);
     std::string dump = b.m->Dump();
-    EXPECT_NE(dump.find("ctl=0x0010"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("control=0x0010"), std::string::npos) << dump;
     EXPECT_NE(dump.find("fifo=1/65536"), std::string::npos) << dump;
     EXPECT_NE(dump.find("pic0 irr=00 imr=b8 isr=00 pic1 irr=00 imr=8d isr=00"), std::string::npos)
         << dump;
