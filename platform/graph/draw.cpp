@@ -2,12 +2,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/graph/font8x8.h"
 #include "platform/graph/graph.h"
 #include "platform/graph/raster.h"
 #include "platform/graph/state.h"
+#include "platform/picture/font8x8.h"
 
 namespace qm70::graph {
+
+using picture::Glyph;
+using picture::kGlyphSize;
 
 Canvas CurrentCanvas() {
     const GraphState& g = State();
@@ -53,8 +56,10 @@ bool Ready() {
     return g.open;
 }
 
-// The window shows what was drawn at its next present.
+// The window shows what was drawn at its next present, the remote panels
+// at their next hand-over.
 void Drawn() {
+    State().changed = true;
     if (Window* w = State().window.get()) w->Touch();
 }
 

@@ -31,6 +31,11 @@ struct Card {
     bool four_by_three = false;    // shown as a 4:3 picture whatever its pixel count
 };
 
+// Rows as the monitor shows them (a 4:3 card's picture stretched to 4:3).
+inline int ShownHeight(const Card& card) {
+    return card.four_by_three ? card.width * 3 / 4 : card.height;
+}
+
 constexpr int kMaxWidth = 1280;
 constexpr int kMaxHeight = 1024;
 

@@ -2,25 +2,11 @@
 // it, the window and the PNG writer read it.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include "platform/picture/picture.h"
 
 namespace qm70::graph {
 
-struct Rgb {
-    std::uint8_t r, g, b;
-    friend bool operator==(const Rgb&, const Rgb&) = default;
-};
-
-// A plain view of pixels someone else owns; rows lie `stride` bytes apart.
-struct Framebuffer {
-    std::uint8_t* pixels = nullptr;
-    int width = 0;
-    int height = 0;
-    int stride = 0;
-
-    std::uint8_t* Row(int y) const { return pixels + std::ptrdiff_t(y) * stride; }
-    std::uint8_t At(int x, int y) const { return Row(y)[x]; }
-};
+using picture::Framebuffer;
+using picture::Rgb;
 
 } // namespace qm70::graph

@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/graph/font8x8.h"
+#include "platform/picture/font8x8.h"
 
 namespace qm70::graph {
+
+using picture::Glyph;
+using picture::kGlyphSize;
 namespace {
 
 // Whether anything of the box x1..x2, y1..y2 (viewport coordinates, ordered)

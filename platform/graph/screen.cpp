@@ -8,10 +8,12 @@
 
 #include "platform/core/events.h"
 #include "platform/core/program.h"
-#include "platform/graph/png_file.h"
+#include "platform/picture/png_file.h"
 #include "platform/graph/state.h"
 
 namespace qm70::graph {
+
+using picture::WriteIndexedPng;
 
 Framebuffer Screen() {
     return State().fb;

@@ -12,6 +12,7 @@
 #include "platform/graph/screen.h"
 #include "platform/graph/state.h"
 #include "platform/keys/keys.h"
+#include "platform/remote/hand_off.h"
 
 namespace qm70::graph {
 
@@ -45,6 +46,15 @@ void CloseWindow() {
 
 void IdleHook() {
     if (Window* w = State().window.get()) w->Idle();
+    remote::AtIdle();
+}
+
+// The screen for the remote panels, when it changed.
+void HandOverScreen() {
+    GraphState& g = State();
+    if (!g.open || !g.changed) return;
+    g.changed = false;
+    remote::OfferGraphics(g.fb, g.card.palette, ShownHeight(g.card));
 }
 
 void ShotFromScript(const char* path) {
@@ -85,6 +95,7 @@ std::int16_t CheckRequest(const Detection& found, std::int16_t driver, std::int1
 void CloseScreen() {
     GraphState& g = State();
     CloseWindow();
+    remote::SetGraphicsProvider(nullptr);
     g.pixels = {};
     g.fb = {};
     g.open = false;
@@ -149,6 +160,12 @@ void InitGraph(std::int16_t& driver, std::int16_t& mode, const char* /*path*/) {
     g.result = grOk;
     driver = g.card.driver;
     mode = g.card.mode;
+    g.changed = true;
+    if (qm70::remote::Enabled()) {
+        qm70::remote::SetGraphicsProvider(HandOverScreen);
+        qm70::remote::SetPrintScreen(SaveNumberedScreenshot);
+        qm70::core::SetIdleHook(IdleHook);
+    }
     if (g.window) {
         qm70::keys::SetWindowKeys(g.window.get());
         qm70::core::SetIdleHook(IdleHook);

@@ -37,6 +37,7 @@ struct GraphState {
     std::vector<std::uint8_t> pixels;
     Framebuffer fb;
     std::unique_ptr<Window> window; // none when headless
+    bool changed = true;            // drawn since the remote panels last got the screen
 
     ViewPortType view{};
     LineSettingsType line{};

@@ -63,7 +63,7 @@ bool ParseDisplayChoice(const char* setting, DisplayChoice* choice, std::string*
 
 Window::Window(const Card& card, const Framebuffer& fb)
     : fb_(fb), colours_(MakeArgbTable(card.palette)),
-      shown_height_(card.four_by_three ? card.width * 3 / 4 : card.height) {}
+      shown_height_(ShownHeight(card)) {}
 
 std::unique_ptr<Window> Window::Open(const Card& card, const Framebuffer& fb, std::string* error) {
     core::Instruction step;

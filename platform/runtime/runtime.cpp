@@ -14,6 +14,7 @@
 #include "platform/clock/clock.h"
 #include "platform/core/events.h"
 #include "platform/core/program.h"
+#include "platform/remote/hand_off.h"
 #include "platform/runtime/help.h"
 #include "platform/textcon/setup.h"
 #include "platform/trace/trace.h"
@@ -88,6 +89,7 @@ void NoteExit(int code) {
     std::snprintf(text, sizeof text, "exit %d", code);
     trace::Event(text);
     trace::Flush();
+    remote::NoteEnd(code);
 }
 
 } // namespace

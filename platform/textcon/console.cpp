@@ -16,6 +16,8 @@
 #include "platform/core/program.h"
 #include "platform/keys/pc_keys.h"
 #include "platform/keys/window_keys.h"
+#include "platform/remote/hand_off.h"
+#include "platform/remote/remote_keys.h"
 #include "platform/textcon/cursor.h"
 #include "platform/textcon/number_format.h"
 #include "platform/textcon/textcon.h"
@@ -31,8 +33,12 @@ struct Console {
     std::unique_ptr<Output> output;
     std::unique_ptr<keys::KeyScript> script;
     std::unique_ptr<keys::TerminalKeys> terminal;
+    remote::RemoteKeys remote; // keys from the remote panels, while one is on
+    // The source whose extended key has given its 0: its code comes next.
+    keys::KeySource* mid_key = nullptr;
     // A key that a key test took from its source; the next key read gets it.
     int waiting = keys::kNoKey;
+    remote::Ticket waiting_ticket = 0; // the remote key whose last byte `waiting` is
     std::atomic<bool> restored{false};
     bool failed = false; // a write failed and was told
 };
@@ -82,12 +88,26 @@ void PutText(const std::string& text) {
         Put(c);
 }
 
-// The script replaces the keyboard; the window has it while it is open.
+// The script replaces the keyboard; the window has it while it is open. A
+// key from a remote panel comes first, between two keys of any of them; with
+// a panel on and no other source, its keys are the only ones.
 keys::KeySource* Source() {
+    if (g.mid_key) return g.mid_key;
+    if (g.remote.Available()) return &g.remote;
     if (g.script) return g.script.get();
     if (keys::KeySource* window = keys::WindowKeys()) return window;
     if (g.terminal && !g.terminal->Gone()) return g.terminal.get();
+    if (remote::Enabled()) return &g.remote;
     return nullptr;
+}
+
+// One byte from `source`, and what it leaves: the source keeps the next byte
+// of an extended key, and a remote key's ticket comes with its last byte.
+int TakeByte(keys::KeySource* source, remote::Ticket* finished) {
+    const int byte = source->Read();
+    g.mid_key = byte == 0 ? source : nullptr;
+    *finished = source == &g.remote ? g.remote.Finished() : 0;
+    return byte;
 }
 
 // A key read with nothing that could ever answer it would hang unseen.
@@ -105,6 +125,8 @@ keys::KeySource* Source() {
 void WaitForKey() {
     if (!g.script && !keys::WindowKeys() && g.terminal) {
         g.terminal->WaitForInput(kPollMs);
+    } else if (!g.script && !keys::WindowKeys() && remote::Enabled()) {
+        remote::AwaitKey(kPollMs); // posting the key wakes it
     } else {
         timespec pause{0, kPollMs * 1'000'000L};
         ::nanosleep(&pause, nullptr);
@@ -120,11 +142,14 @@ void Install(std::unique_ptr<Output> output, std::unique_ptr<keys::KeyScript> sc
     g.script = std::move(script);
     g.terminal = std::move(terminal);
     g.waiting = keys::kNoKey;
+    g.waiting_ticket = 0;
+    g.mid_key = nullptr;
     g.restored = false;
 }
 
 void TakeBreak() {
     g.waiting = keys::kNoKey;
+    g.mid_key = nullptr;
     if (g.terminal) g.terminal->Discard();
     core::RunExitProc();
     Output& out = Out();
@@ -205,12 +230,13 @@ void WriteLn() {
 bool KeyPressed() {
     textcon::Operation step;
     Out().Flush();
+    remote::AtKeyTest();
     if (g.waiting != keys::kNoKey) return true;
     keys::KeySource* source = textcon::Source();
     if (!source || !source->Available()) return false;
-    g.waiting = source->Read();
+    g.waiting = textcon::TakeByte(source, &g.waiting_ticket);
     if (g.waiting == keys::kBreak) textcon::TakeBreak();
-    return true;
+    return g.waiting != keys::kNoKey;
 }
 
 char ReadKey() {
@@ -218,18 +244,23 @@ char ReadKey() {
         {
             textcon::Operation step;
             Out().Flush();
+            remote::AtKeyTest();
             if (g.waiting != keys::kNoKey) {
                 int key = g.waiting;
                 g.waiting = keys::kNoKey;
+                if (g.waiting_ticket) remote::KeyDelivered(g.waiting_ticket);
+                g.waiting_ticket = 0;
                 return char(key);
             }
             keys::KeySource* source = textcon::Source();
             if (!source) textcon::NoKeyboard();
             if (source == g.script.get()) g.script->SkipWaits();
             if (source->Available()) {
-                int key = source->Read();
+                remote::Ticket finished = 0;
+                int key = textcon::TakeByte(source, &finished);
                 if (key == keys::kBreak) textcon::TakeBreak();
-                return char(key);
+                if (finished) remote::KeyDelivered(finished);
+                if (key != keys::kNoKey) return char(key);
             }
         }
         textcon::WaitForKey();

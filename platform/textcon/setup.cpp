@@ -8,7 +8,9 @@
 #include "platform/core/events.h"
 #include "platform/core/program.h"
 #include "platform/core/shown_text.h"
+#include "platform/remote/hand_off.h"
 #include "platform/textcon/console.h"
+#include "platform/textcon/mirrored_output.h"
 #include "platform/textcon/virtual_screen.h"
 
 namespace qm70::textcon {
@@ -26,6 +28,13 @@ void OnStop(int) {
 
 void OnContinue(int) {
     core::Post(core::Event::kContinue);
+}
+
+// The text screen the remote panels see, beside whatever the terminal gets.
+MirroredOutput* g_mirror = nullptr;
+
+void HandOverText() {
+    if (g_mirror) g_mirror->HandOver();
 }
 
 // A Ctrl-Break while the program is already ending leaves that end to finish.
@@ -83,6 +92,13 @@ bool Start(const char* console, const char* key_script, std::string* error) {
     std::unique_ptr<keys::TerminalKeys> terminal;
     if (kind != "screen") terminal = keys::TerminalKeys::Open(STDIN_FILENO);
 
+    g_mirror = nullptr;
+    if (remote::Enabled()) {
+        auto mirror = std::make_unique<MirroredOutput>(std::move(output));
+        g_mirror = mirror.get();
+        output = std::move(mirror);
+        remote::SetTextProvider(HandOverText);
+    }
     Install(std::move(output), std::move(script), std::move(terminal));
     HookOnce();
     return true;

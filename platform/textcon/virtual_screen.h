@@ -25,6 +25,8 @@ class VirtualScreen final : public Output {
     const Cursor& cursor() const { return cursor_; }
     // Row 1..25 without its trailing blanks.
     std::string Row(int row) const;
+    // Every cell, row by row.
+    const char* Cells() const { return &cells_[0][0]; }
 
   private:
     void Scroll();

@@ -2,10 +2,13 @@
 #include <bit>
 #include <set>
 
-#include "platform/graph/font8x8.h"
+#include "platform/picture/font8x8.h"
 #include "tests/graph/graph_fixture.h"
 
 namespace qm70::graph {
+
+using picture::Glyph;
+using picture::kGlyphSize;
 namespace {
 
 TEST_F(GraphTest, TextSettingsStartAtTheDefaultsAndAreACopy) {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/graph/png_file.h"
+#include "platform/picture/png_file.h"
 #include "tests/support/png_read.h"
 
 namespace qm70::golden {
@@ -25,7 +25,7 @@ graph::Rgb Dimmed(graph::Rgb c) {
 std::string WriteIndexed(const std::string& path, const graph::Framebuffer& fb,
                          std::span<const graph::Rgb> palette) {
     std::string error;
-    if (!graph::WriteIndexedPng(path.c_str(), fb, palette, &error)) return " (" + error + ")";
+    if (!picture::WriteIndexedPng(path.c_str(), fb, palette, &error)) return " (" + error + ")";
     return "";
 }
 

@@ -5,7 +5,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/graph/png_file.h"
+#include "platform/picture/png_file.h"
 #include "tests/support/png_read.h"
 
 namespace qm70::golden {
@@ -90,7 +90,7 @@ TEST_F(GoldenImageTest, ScreenshotFileComparesByIndex) {
     ASSERT_FALSE(MatchesGolden(Picture(), kPalette, dirs_, "pic"));
     const std::string shot = (root_ / "shot.png").string();
     std::string error;
-    ASSERT_TRUE(graph::WriteIndexedPng(shot.c_str(), Picture(), kPalette, &error)) << error;
+    ASSERT_TRUE(picture::WriteIndexedPng(shot.c_str(), Picture(), kPalette, &error)) << error;
     EXPECT_TRUE(MatchesGoldenFile(shot, dirs_, "pic"));
     EXPECT_FALSE(MatchesGoldenFile((root_ / "missing.png").string(), dirs_, "pic"));
 }
@@ -110,7 +110,7 @@ TEST(IndexedPngTest, RoundTripKeepsIndicesAndPalette) {
             pixels[i] = std::uint8_t((i * 13 + i / 37) % colours);
         std::string error;
         ASSERT_TRUE(
-            graph::WriteIndexedPng(path.c_str(), {pixels.data(), 37, 5, 37}, palette, &error))
+            picture::WriteIndexedPng(path.c_str(), {pixels.data(), 37, 5, 37}, palette, &error))
             << error;
         IndexedImage back;
         ASSERT_TRUE(ReadIndexedPng(path, &back, &error)) << error;

@@ -1,8 +1,8 @@
-#include "platform/graph/font8x8.h"
+#include "platform/picture/font8x8.h"
 
 #include <array>
 
-namespace qm70::graph {
+namespace qm70::picture {
 namespace {
 
 // The glyphs as drawn: '#' is a lit pixel. Capitals and digits stand on rows
@@ -820,4 +820,4 @@ const std::uint8_t* Glyph(unsigned char c) {
     return kGlyphs[c - kFirst].data();
 }
 
-} // namespace qm70::graph
+} // namespace qm70::picture

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace qm70::graph {
+namespace qm70::picture {
 
 constexpr int kGlyphSize = 8;
 
@@ -11,4 +11,4 @@ constexpr int kGlyphSize = 8;
 // character outside 32..126 gets the blank glyph.
 const std::uint8_t* Glyph(unsigned char c);
 
-} // namespace qm70::graph
+} // namespace qm70::picture

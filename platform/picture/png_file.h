@@ -3,13 +3,15 @@
 // and keep the exact colour indices.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <span>
 #include <string>
+#include <vector>
 
-#include "platform/graph/framebuffer.h"
+#include "platform/picture/picture.h"
 
-namespace qm70::graph {
+namespace qm70::picture {
 
 // False with a message in `error` when the picture cannot be written. The
 // caller closes the file (and learns there whether the last bytes went out).
@@ -18,5 +20,8 @@ bool WriteIndexedPng(std::FILE* file, const Framebuffer& fb, std::span<const Rgb
 // To a file by name, replacing it.
 bool WriteIndexedPng(const char* path, const Framebuffer& fb, std::span<const Rgb> palette,
                      std::string* error);
+// Into memory: the same bytes a file gets.
+bool WriteIndexedPng(std::vector<std::uint8_t>* out, const Framebuffer& fb,
+                     std::span<const Rgb> palette, std::string* error);
 
-} // namespace qm70::graph
+} // namespace qm70::picture

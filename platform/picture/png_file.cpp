@@ -1,9 +1,9 @@
-#include "platform/graph/png_file.h"
+#include "platform/picture/png_file.h"
 
 #include <png.h>
 #include <vector>
 
-namespace qm70::graph {
+namespace qm70::picture {
 namespace {
 
 // The picture as the simplified libpng writer takes it.
@@ -68,4 +68,20 @@ bool WriteIndexedPng(const char* path, const Framebuffer& fb, std::span<const Rg
     return Written(ok, &p, error);
 }
 
-} // namespace qm70::graph
+bool WriteIndexedPng(std::vector<std::uint8_t>* out, const Framebuffer& fb,
+                     std::span<const Rgb> palette, std::string* error) {
+    Picture p;
+    if (!Prepare(fb, palette, &p, error)) return false;
+    // The first call measures, the second writes.
+    png_alloc_size_t size = 0;
+    int ok = png_image_write_to_memory(&p.image, nullptr, &size, 0, p.pixels.data(), fb.width,
+                                       p.colours.data());
+    if (!ok) return Written(ok, &p, error);
+    out->resize(size);
+    ok = png_image_write_to_memory(&p.image, out->data(), &size, 0, p.pixels.data(), fb.width,
+                                   p.colours.data());
+    out->resize(ok ? size : 0);
+    return Written(ok, &p, error);
+}
+
+} // namespace qm70::picture

@@ -1,0 +1,59 @@
+// The main flow's side of the hand-off to the servers (remote.h): called by
+// the console, the graphics library and the runtime, on the main flow only
+// (NoteEnd excepted), each call short and never waiting for a server.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "platform/picture/picture.h"
+#include "platform/remote/remote.h"
+
+namespace qm70::remote {
+
+// A server is on (the composition root starts one before the console):
+// from now on the console keeps a virtual screen and key tests hand over.
+void Enable();
+bool Enabled();
+
+// Keys. A posted key waits in the hub's queue until the console takes it at
+// a key test; KeyDelivered says the program has read its last byte.
+struct PostedKey {
+    int key = 0; // as in pc_keys.h: 0..255, an extended key, keys::kBreak
+    Ticket ticket = 0;
+};
+bool KeyWaiting();
+PostedKey TakeKey(); // {0, 0} when none waits
+void KeyDelivered(Ticket ticket);
+// Waits up to `ms` for a key to be posted (a key read with nothing else to
+// wait on).
+void AwaitKey(int ms);
+
+// A key test of the program (a key read, a key test): hands the screen over
+// when it changed (at once after a remote key's work, else at most every
+// kFrameMs), runs a posted PrintScreen, and completes the tickets of keys
+// delivered before it.
+void AtKeyTest();
+// The idle step of a long wait: the screen, at most every kFrameMs.
+void AtIdle();
+constexpr int kFrameMs = 16;
+
+// Where the screen comes from: the graphics library while its screen is
+// open, else the console. A provider hands a changed screen over through
+// OfferGraphics or OfferText when asked.
+using Provider = void (*)();
+void SetGraphicsProvider(Provider provider); // nullptr: the graphics screen closed
+void SetTextProvider(Provider provider);
+// What PrintScreen from a client does (the graphics library sets it).
+void SetPrintScreen(void (*print)());
+
+void OfferGraphics(const picture::Framebuffer& fb, std::span<const picture::Rgb> palette,
+                   int shown_height);
+// 80x25 characters and attributes, row by row.
+void OfferText(const std::uint8_t* characters, const std::uint8_t* attributes);
+
+// The program ends with `code` (Halt's notice): servers learn it now.
+// Async-signal-safe.
+void NoteEnd(int code);
+
+} // namespace qm70::remote

@@ -1,0 +1,294 @@
+// The hub between the main flow and the server threads: one mutex over a
+// bounded key queue, the latest snapshot and the tickets; the end in atomics,
+// since Halt may say it from a signal's handler. Waits that must notice the
+// end look at it in slices, as nothing may be notified from a handler.
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <ctime>
+#include <deque>
+#include <mutex>
+
+#include "platform/core/events.h"
+#include "platform/core/program.h"
+#include "platform/remote/hand_off.h"
+#include "platform/remote/key_token.h"
+
+namespace qm70::remote {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kSlice = std::chrono::milliseconds(20);
+
+struct Hub {
+    std::mutex mutex;
+    std::condition_variable changed; // a key posted or done, a screen handed over
+    std::deque<PostedKey> keys;
+    Ticket last_posted = 0;
+    Ticket done = 0;
+    std::shared_ptr<const Snapshot> screen;
+};
+
+Hub& TheHub() {
+    // Never destroyed: a server thread may still look at it while the
+    // process exits.
+    static Hub* hub = new Hub;
+    return *hub;
+}
+
+std::atomic<bool> g_enabled{false};
+std::atomic<bool> g_ended{false};
+std::atomic<int> g_exit_code{0};
+std::atomic<int> g_servers{0};
+
+// Main flow only.
+Provider g_graphics = nullptr;
+Provider g_text = nullptr;
+void (*g_print)() = nullptr;
+Ticket g_delivered = 0; // the last key whose last byte the program has read
+Clock::time_point g_last_offer{};
+bool g_force = false; // the next offer is not held back by kFrameMs
+std::uint64_t g_sequence = 0;
+
+// The end waits for the servers' goodbyes, a bounded time. From Halt,
+// possibly in a signal's handler: only atomics and nanosleep.
+void AwaitServersAtEnd() {
+    for (int waited = 0; g_servers.load() > 0 && waited < kGoodbyeMs; ++waited) {
+        timespec ms{0, 1'000'000};
+        ::nanosleep(&ms, nullptr);
+    }
+}
+
+template <class Done>
+bool WaitInSlices(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds timeout,
+                  Done done) {
+    const auto end = Clock::now() + timeout;
+    Hub& hub = TheHub();
+    while (!done()) {
+        if (g_ended.load()) return false;
+        const auto now = Clock::now();
+        if (now >= end) return false;
+        hub.changed.wait_for(lock, std::min<Clock::duration>(kSlice, end - now));
+    }
+    return true;
+}
+
+void Publish(std::shared_ptr<Snapshot> snapshot) {
+    snapshot->sequence = ++g_sequence;
+    g_last_offer = Clock::now();
+    g_force = false;
+    Hub& hub = TheHub();
+    {
+        std::lock_guard lock(hub.mutex);
+        hub.screen = std::move(snapshot);
+    }
+    hub.changed.notify_all();
+}
+
+void HandOver(bool force) {
+    if (!g_enabled.load(std::memory_order_relaxed)) return;
+    if (!force && !g_force && Clock::now() - g_last_offer < std::chrono::milliseconds(kFrameMs))
+        return;
+    // The snapshot is made on the heap: an end of the program must not land
+    // inside the allocator.
+    core::Instruction step;
+    if (Provider p = g_graphics ? g_graphics : g_text) p();
+}
+
+} // namespace
+
+// Server side.
+
+Ticket PostKey(std::string_view token, std::string* error) {
+    auto fail = [&](const char* why) {
+        if (error) *error = why;
+        return Ticket{0};
+    };
+    if (!g_enabled.load()) return fail("no remote panel is on");
+    if (g_ended.load()) return fail("the program has ended");
+    const ParsedKey parsed = ParseKeyToken(token, error);
+    if (parsed.kind == ParsedKey::kBad) return 0;
+    Hub& hub = TheHub();
+    Ticket ticket = 0;
+    {
+        std::lock_guard lock(hub.mutex);
+        if (parsed.kind == ParsedKey::kBreak) {
+            // Ctrl-Break empties the keyboard buffer, and is taken at once
+            // (a long record must not keep it waiting).
+            hub.keys.clear();
+            hub.keys.push_back({parsed.key, ticket = ++hub.last_posted});
+        } else if (hub.keys.size() >= kKeyQueueSize) {
+            return fail("too many keys waiting");
+        } else {
+            const int key = parsed.kind == ParsedKey::kPrintScreen ? kPrintScreenKey : parsed.key;
+            hub.keys.push_back({key, ticket = ++hub.last_posted});
+        }
+    }
+    if (parsed.kind == ParsedKey::kBreak) core::Post(core::Event::kBreak);
+    hub.changed.notify_all();
+    return ticket;
+}
+
+Outcome AwaitKeyDone(Ticket ticket, std::chrono::milliseconds timeout) {
+    Hub& hub = TheHub();
+    std::unique_lock lock(hub.mutex);
+    if (WaitInSlices(lock, timeout, [&] { return hub.done >= ticket; })) return Outcome::kDone;
+    return g_ended.load() ? Outcome::kEnded : Outcome::kTimedOut;
+}
+
+std::shared_ptr<const Snapshot> LatestScreen() {
+    Hub& hub = TheHub();
+    std::lock_guard lock(hub.mutex);
+    return hub.screen;
+}
+
+std::shared_ptr<const Snapshot> AwaitScreen(std::uint64_t after,
+                                            std::chrono::milliseconds timeout) {
+    Hub& hub = TheHub();
+    std::unique_lock lock(hub.mutex);
+    WaitInSlices(lock, timeout, [&] { return hub.screen && hub.screen->sequence > after; });
+    return hub.screen;
+}
+
+std::optional<int> ExitCode() {
+    if (!g_ended.load()) return std::nullopt;
+    return g_exit_code.load();
+}
+
+std::optional<int> AwaitEnd(std::chrono::milliseconds timeout) {
+    const auto end = Clock::now() + timeout;
+    while (!g_ended.load() && Clock::now() < end) {
+        timespec slice{0, 5'000'000};
+        ::nanosleep(&slice, nullptr);
+    }
+    return ExitCode();
+}
+
+void ServerStarted() {
+    g_servers.fetch_add(1);
+}
+
+void ServerStopped() {
+    g_servers.fetch_sub(1);
+}
+
+// Main flow side.
+
+void Enable() {
+    if (g_enabled.exchange(true)) return;
+    // Registered before the console's and the window's restore steps, so it
+    // runs after them (newest first): the terminal is back while the servers
+    // say goodbye.
+    core::AtHalt(AwaitServersAtEnd);
+}
+
+bool Enabled() {
+    return g_enabled.load(std::memory_order_relaxed);
+}
+
+bool KeyWaiting() {
+    if (!g_enabled.load(std::memory_order_relaxed)) return false;
+    Hub& hub = TheHub();
+    std::lock_guard lock(hub.mutex);
+    return !hub.keys.empty() && hub.keys.front().key != kPrintScreenKey;
+}
+
+// A PrintScreen waits at the front for the next key test (AtKeyTest).
+PostedKey TakeKey() {
+    Hub& hub = TheHub();
+    std::lock_guard lock(hub.mutex);
+    if (hub.keys.empty() || hub.keys.front().key == kPrintScreenKey) return {};
+    PostedKey key = hub.keys.front();
+    hub.keys.pop_front();
+    return key;
+}
+
+void KeyDelivered(Ticket ticket) {
+    g_delivered = std::max(g_delivered, ticket);
+    g_force = true;
+}
+
+void AwaitKey(int ms) {
+    Hub& hub = TheHub();
+    std::unique_lock lock(hub.mutex);
+    if (hub.keys.empty()) hub.changed.wait_for(lock, std::chrono::milliseconds(ms));
+}
+
+void AtKeyTest() {
+    if (!g_enabled.load(std::memory_order_relaxed)) return;
+    Hub& hub = TheHub();
+    int prints = 0;
+    {
+        // A PrintScreen is taken in its turn, here, and is done once run.
+        std::lock_guard lock(hub.mutex);
+        for (; !hub.keys.empty() && hub.keys.front().key == kPrintScreenKey; ++prints) {
+            g_delivered = std::max(g_delivered, hub.keys.front().ticket);
+            hub.keys.pop_front();
+        }
+    }
+    for (; prints > 0 && g_print; --prints) {
+        core::Instruction step;
+        g_print();
+    }
+    const bool finished = g_delivered > 0;
+    HandOver(finished);
+    if (!finished) return;
+    {
+        std::lock_guard lock(hub.mutex);
+        hub.done = std::max(hub.done, g_delivered);
+    }
+    g_delivered = 0;
+    hub.changed.notify_all();
+}
+
+void AtIdle() {
+    HandOver(false);
+}
+
+void SetGraphicsProvider(Provider provider) {
+    g_graphics = provider;
+    g_force = true; // a new screen is shown at once
+}
+
+void SetTextProvider(Provider provider) {
+    g_text = provider;
+}
+
+void SetPrintScreen(void (*print)()) {
+    g_print = print;
+}
+
+void OfferGraphics(const picture::Framebuffer& fb, std::span<const picture::Rgb> palette,
+                   int shown_height) {
+    auto snapshot = std::make_shared<Snapshot>();
+    snapshot->kind = Snapshot::Kind::kGraphics;
+    Picture& p = snapshot->graphics;
+    p.width = fb.width;
+    p.height = fb.height;
+    p.shown_height = shown_height;
+    p.pixels.resize(std::size_t(fb.width) * std::size_t(fb.height));
+    for (int y = 0; y < fb.height; ++y)
+        std::copy_n(fb.Row(y), fb.width, p.pixels.data() + std::size_t(y) * fb.width);
+    p.palette.assign(palette.begin(), palette.end());
+    Publish(std::move(snapshot));
+}
+
+void OfferText(const std::uint8_t* characters, const std::uint8_t* attributes) {
+    auto snapshot = std::make_shared<Snapshot>();
+    snapshot->kind = Snapshot::Kind::kText;
+    constexpr std::size_t cells = kTextColumns * kTextRows;
+    snapshot->characters.assign(characters, characters + cells);
+    snapshot->attributes.assign(attributes, attributes + cells);
+    Publish(std::move(snapshot));
+}
+
+void NoteEnd(int code) {
+    // A normal end whose platform failed is said as exit code 2 (Halt's rule).
+    if (core::Failure() && (code == 0 || code == 1)) code = 2;
+    if (g_ended.load()) return;
+    g_exit_code.store(code);
+    g_ended.store(true);
+}
+
+} // namespace qm70::remote

@@ -1,0 +1,49 @@
+#include "platform/remote/key_token.h"
+
+#include <cctype>
+
+#include "platform/keys/key_script.h"
+#include "platform/keys/pc_keys.h"
+
+namespace qm70::remote {
+namespace {
+
+bool StartsWith(std::string_view token, std::string_view prefix) {
+    if (token.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(token[i])) != prefix[i]) return false;
+    return true;
+}
+
+bool IsPrintScreen(std::string_view token) {
+    return token.size() == 11 && StartsWith(token, "printscreen");
+}
+
+} // namespace
+
+ParsedKey ParseKeyToken(std::string_view token, std::string* error) {
+    auto refuse = [&](const char* why) {
+        if (error) *error = why;
+        return ParsedKey{};
+    };
+    if (token.empty() || token.size() > kLongestToken) return refuse("not one key");
+    for (char c : token)
+        if (std::isspace(static_cast<unsigned char>(c)) ||
+            !std::isprint(static_cast<unsigned char>(c)))
+            return refuse("not one key");
+    // A client neither paces the program's key tests nor names files.
+    if (StartsWith(token, "wait:") || StartsWith(token, "shot:"))
+        return refuse("wait: and shot: are the key script's own");
+    if (IsPrintScreen(token)) return {ParsedKey::kPrintScreen, 0};
+
+    // The key script's own parser, on a script of this one key.
+    std::string why;
+    const auto script = keys::KeyScript::Parse(token, &why);
+    if (!script || script->Empty()) return refuse("not a key name, char:C or break");
+    int key = script->Read();
+    if (key == keys::kBreak) return {ParsedKey::kBreak, keys::kBreak};
+    if (key == 0) key = keys::Extended(script->Read());
+    return {ParsedKey::kKey, key};
+}
+
+} // namespace qm70::remote

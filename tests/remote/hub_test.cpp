@@ -1,0 +1,201 @@
+// The hub between the main flow and the servers: keys posted as key-script
+// tokens, tickets done only after the key's work, bounded queues, snapshots.
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/keys/pc_keys.h"
+#include "platform/picture/font8x8.h"
+#include "platform/picture/png_file.h"
+#include "platform/remote/hand_off.h"
+#include "platform/remote/key_token.h"
+#include "platform/remote/remote_keys.h"
+
+namespace qm70::remote {
+namespace {
+
+using std::chrono::milliseconds;
+
+struct TokenCase {
+    const char* name;
+    const char* token;
+    ParsedKey::Kind kind;
+    int key;
+    friend void PrintTo(const TokenCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class KeyTokenTest : public testing::TestWithParam<TokenCase> {};
+
+TEST_P(KeyTokenTest, IsTheKeyScriptsKeyOrRefused) {
+    const TokenCase& c = GetParam();
+    std::string error;
+    const ParsedKey parsed = ParseKeyToken(c.token, &error);
+    EXPECT_EQ(parsed.kind, c.kind) << c.token;
+    if (c.kind == ParsedKey::kKey) {
+        EXPECT_EQ(parsed.key, c.key);
+    }
+    if (c.kind == ParsedKey::kBad) {
+        EXPECT_FALSE(error.empty());
+        if (*c.token) {
+            EXPECT_EQ(error.find(c.token), std::string::npos) << "it echoes the input";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tokens, KeyTokenTest,
+    testing::Values(TokenCase{"Ins", "ins", ParsedKey::kKey, keys::Extended(82)},
+                    TokenCase{"AltXAnyCase", "ALT-x", ParsedKey::kKey, keys::Extended(45)},
+                    TokenCase{"CtrlHome", "ctrl-home", ParsedKey::kKey, keys::Extended(119)},
+                    TokenCase{"F10", "f10", ParsedKey::kKey, keys::Extended(68)},
+                    TokenCase{"Char", "char:x", ParsedKey::kKey, 'x'},
+                    TokenCase{"Enter", "enter", ParsedKey::kKey, 13},
+                    TokenCase{"Break", "break", ParsedKey::kBreak, keys::kBreak},
+                    TokenCase{"PrintScreen", "PrintScreen", ParsedKey::kPrintScreen, 0},
+                    TokenCase{"Wait", "wait:3", ParsedKey::kBad, 0},
+                    TokenCase{"Shot", "shot:/tmp/x.png", ParsedKey::kBad, 0},
+                    TokenCase{"ShotUpperCase", "SHOT:x.png", ParsedKey::kBad, 0},
+                    TokenCase{"TwoKeys", "ins del", ParsedKey::kBad, 0},
+                    TokenCase{"Empty", "", ParsedKey::kBad, 0},
+                    TokenCase{"NoKey", "launch-missiles", ParsedKey::kBad, 0},
+                    TokenCase{"ControlByte", "char:\x01", ParsedKey::kBad, 0},
+                    TokenCase{"TooLong", "char:xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
+                              ParsedKey::kBad, 0}),
+    [](const testing::TestParamInfo<TokenCase>& info) { return std::string(info.param.name); });
+
+// The main flow's part, as the console plays it: key tests, key reads.
+class HubTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        Enable();
+        // Whatever an earlier test left queued or half-done.
+        while (keys.Available())
+            keys.Read();
+        AtKeyTest();
+    }
+
+    Ticket Post(const char* token) {
+        std::string error;
+        const Ticket ticket = PostKey(token, &error);
+        EXPECT_NE(ticket, 0u) << token << ": " << error;
+        return ticket;
+    }
+
+    // A key read of the program: a key test, then the next byte.
+    int ReadKey() {
+        AtKeyTest();
+        const int byte = keys.Read();
+        if (Ticket done = keys.Finished()) KeyDelivered(done);
+        return byte;
+    }
+
+    RemoteKeys keys;
+};
+
+TEST_F(HubTest, AKeysTicketIsDoneOnlyAtTheKeyTestAfterItsLastByte) {
+    const Ticket ins = Post("ins");
+    EXPECT_EQ(AwaitKeyDone(ins, milliseconds(0)), Outcome::kTimedOut);
+    EXPECT_EQ(ReadKey(), 0);
+    EXPECT_EQ(AwaitKeyDone(ins, milliseconds(0)), Outcome::kTimedOut);
+    EXPECT_EQ(ReadKey(), 82);
+    // The program now does the key's work: not done until it is back.
+    EXPECT_EQ(AwaitKeyDone(ins, milliseconds(0)), Outcome::kTimedOut);
+    AtKeyTest();
+    EXPECT_EQ(AwaitKeyDone(ins, milliseconds(0)), Outcome::kDone);
+}
+
+TEST_F(HubTest, AServerWaitingForATicketWakesWhenTheProgramIsBack) {
+    const Ticket key = Post("char:a");
+    Outcome outcome = Outcome::kTimedOut;
+    std::thread server([&] { outcome = AwaitKeyDone(key, milliseconds(60'000)); });
+    EXPECT_EQ(ReadKey(), 'a');
+    AtKeyTest();
+    server.join();
+    EXPECT_EQ(outcome, Outcome::kDone);
+}
+
+TEST_F(HubTest, KeysArriveInTheOrderPostedAndTheQueueIsBounded) {
+    std::string error;
+    for (std::size_t i = 0; i < kKeyQueueSize; ++i)
+        ASSERT_NE(PostKey(i % 2 ? "char:b" : "char:a", &error), 0u) << i;
+    EXPECT_EQ(PostKey("char:c", &error), 0u);
+    EXPECT_FALSE(error.empty());
+    for (std::size_t i = 0; i < kKeyQueueSize; ++i)
+        ASSERT_EQ(ReadKey(), i % 2 ? 'b' : 'a') << i;
+    EXPECT_FALSE(keys.Available());
+}
+
+TEST_F(HubTest, PrintScreenRunsInItsTurnAtAKeyTest) {
+    static int prints = 0;
+    SetPrintScreen([] { ++prints; });
+    Post("char:a");
+    const Ticket print = Post("printscreen");
+    EXPECT_EQ(ReadKey(), 'a');
+    EXPECT_EQ(prints, 0) << "it waited for the key before it";
+    AtKeyTest();
+    EXPECT_EQ(prints, 1);
+    EXPECT_EQ(AwaitKeyDone(print, milliseconds(0)), Outcome::kDone);
+    SetPrintScreen(nullptr);
+}
+
+// A screen the test hands over as a provider does.
+std::vector<std::uint8_t> g_pixels;
+const picture::Rgb kPalette[2] = {{0, 0, 0}, {255, 255, 255}};
+
+void OfferTestScreen() {
+    OfferGraphics({g_pixels.data(), 7, 3, 8}, kPalette, 4);
+}
+
+TEST_F(HubTest, TheLatestScreenIsACopyWithANewSequenceAndTheShotsPng) {
+    g_pixels.assign(8 * 3, 0);
+    g_pixels[8 + 2] = 1;
+    g_pixels[7] = 1; // beyond the width: not the picture's
+    SetGraphicsProvider(OfferTestScreen);
+    const auto before = LatestScreen();
+    KeyDelivered(0); // the next key test hands over at once
+    AtKeyTest();
+    const auto shown = AwaitScreen(before ? before->sequence : 0, milliseconds(0));
+    SetGraphicsProvider(nullptr);
+    ASSERT_TRUE(shown);
+    EXPECT_GT(shown->sequence, before ? before->sequence : 0);
+    ASSERT_EQ(shown->kind, Snapshot::Kind::kGraphics);
+    g_pixels[8 + 2] = 0; // later drawing does not reach the snapshot
+    const Picture& p = shown->graphics;
+    EXPECT_EQ(p.width, 7);
+    EXPECT_EQ(p.shown_height, 4);
+    EXPECT_EQ(std::count(p.pixels.begin(), p.pixels.end(), 1), 1);
+    EXPECT_EQ(p.pixels[7 + 2], 1);
+
+    std::vector<std::uint8_t> png, direct;
+    std::string error;
+    ASSERT_TRUE(RenderPng(*shown, &png, &error)) << error;
+    ASSERT_TRUE(picture::WriteIndexedPng(&direct, p.View(), p.palette, &error)) << error;
+    EXPECT_EQ(png, direct);
+}
+
+TEST(TextPictureTest, ACellIsItsGlyphDoubledInItsAttributesColours) {
+    auto s = std::make_shared<Snapshot>();
+    s->kind = Snapshot::Kind::kText;
+    s->characters.assign(kTextColumns * kTextRows, ' ');
+    s->attributes.assign(kTextColumns * kTextRows, 0x07);
+    s->characters[kTextColumns + 2] = 'A';  // row 2, column 3
+    s->attributes[kTextColumns + 2] = 0x1E; // yellow on blue
+    const auto p = PictureOf(s);
+    ASSERT_EQ(p->width, 640);
+    ASSERT_EQ(p->height, 400);
+    const std::uint8_t* glyph = picture::Glyph('A');
+    int lit = 0;
+    for (int y = 16; y < 32; ++y)
+        for (int x = 16; x < 24; ++x) {
+            const bool on = glyph[(y - 16) / 2] & (0x80 >> (x - 16));
+            ASSERT_EQ(p->pixels[y * 640 + x], on ? 14 : 1) << x << "," << y;
+            lit += on;
+        }
+    EXPECT_GT(lit, 0);
+    EXPECT_EQ(p->pixels[0], 0); // a blank in light grey on black
+    EXPECT_EQ(p->palette[14], (picture::Rgb{0xFF, 0xFF, 0x55}));
+}
+
+} // namespace
+} // namespace qm70::remote
