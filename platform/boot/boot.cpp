@@ -3,9 +3,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/boot/capture.h"
 #include "platform/boot/interrupt_delivery.h"
 #include "platform/boot/real_ports.h"
+#include "platform/boot/tap.h"
 #include "platform/bus/backend.h"
 #include "platform/clock/clock.h"
 #include "platform/core/shown_text.h"
@@ -20,12 +20,6 @@ namespace {
 std::vector<std::unique_ptr<sim::Machine>>& Machines() {
     static auto* machines = new std::vector<std::unique_ptr<sim::Machine>>;
     return *machines;
-}
-
-// Every backend chosen here becomes the bus through this one step: a wrapper
-// that must see every access on any backend (a capture tap) goes here.
-void InstallBackend(BusBackend& backend) {
-    SetBusBackend(&Tapped(backend));
 }
 
 // The one ioport backend of each kind a process has.
@@ -92,7 +86,7 @@ bool Boot(const char* bus, const char* sim, std::string* error) {
 }
 
 void Shutdown() {
-    SetBusBackend(nullptr);
+    InstallBackend(EmptyBus());
     SetMachineClock(nullptr);
 }
 

@@ -5,24 +5,16 @@
 
 #include <cstring>
 #include <memory>
-#include <vector>
 
-#include "platform/bus/backend.h"
+#include "platform/boot/tap.h"
 #include "platform/capture/capture.h"
 #include "platform/capture/tap.h"
-#include "platform/clock/clock.h"
 #include "platform/core/program.h"
 
 namespace qm70::boot {
 namespace {
 
 capture::Capture* g_capture = nullptr;
-
-// Taps stay, like the machines they wrap: a test may install a machine again.
-std::vector<std::unique_ptr<capture::CaptureTap>>& Taps() {
-    static auto* taps = new std::vector<std::unique_ptr<capture::CaptureTap>>;
-    return *taps;
-}
 
 // A write that fails mid-run ends the program through its error step (the
 // block programs' FatalError stops the board), taken on the main flow at the
@@ -53,14 +45,8 @@ bool BootCapture(const char* path, std::string* error) {
     c->OnFailure(CaptureFailed);
     g_capture = c.release();
     core::AtHalt(FinishCapture);
-    SetBusBackend(&Tapped(CurrentBus()));
+    Watch(capture::TapSink::Of(*g_capture));
     return true;
-}
-
-BusBackend& Tapped(BusBackend& backend) {
-    if (!g_capture) return backend;
-    Taps().push_back(std::make_unique<capture::CaptureTap>(backend, *g_capture, MachineClock()));
-    return *Taps().back();
 }
 
 } // namespace qm70::boot

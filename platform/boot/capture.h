@@ -4,10 +4,6 @@
 
 #include <string>
 
-namespace qm70 {
-class BusBackend;
-}
-
 namespace qm70::boot {
 
 // Opens the capture `path` names (nullptr or "": none) for the running
@@ -16,8 +12,5 @@ namespace qm70::boot {
 // one line in `error`, when the file cannot be created or its name is
 // refused; no port has been touched then.
 bool BootCapture(const char* path, std::string* error);
-
-// `backend`, or the capture's tap around it when a capture is open.
-BusBackend& Tapped(BusBackend& backend);
 
 } // namespace qm70::boot

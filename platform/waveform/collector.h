@@ -1,0 +1,47 @@
+// Finds the program's complete acquisitions in the board accesses the bus
+// tap shows (platform/capture/tap.h), on the main flow, and hands each one
+// over as the latest (latest.h). What counts as complete, from the register
+// protocol alone:
+//   a counted record    its sample counter's length of words read;
+//   a free run's block  as many words as the FIFO threshold (register 0x27)
+//                       asks for, from a multiple of it (the block programs
+//                       read a block when the threshold flag reports one);
+//   single conversions  kSingleRun words of one scan entry in a row, with no
+//                       change of the scan list between them (a channel of
+//                       pollmode).
+// Only words that carried a conversion count; an acquisition is taken from
+// its first word (one seen from its middle is left out), and one longer than
+// kMaxWords is not kept.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/protocol/decoder.h"
+#include "platform/waveform/latest.h"
+
+namespace qm70::waveform {
+
+class Collector {
+  public:
+    static constexpr std::size_t kSingleRun = 1000;
+    static constexpr std::size_t kMaxWords = std::size_t(1) << 20;
+
+    explicit Collector(Latest& latest) : latest_(latest) {}
+
+    // Every board access, as the capture is fed (Decoder::Feed's time rules).
+    void Feed(bool out, std::uint16_t port, std::uint16_t value, protocol::Ns t);
+
+  private:
+    void Word();
+    bool Begin(Kind kind, std::size_t length);
+    void Complete();
+
+    Latest& latest_;
+    protocol::Decoder decoder_;
+    bool filling_ = false;     // Back() holds the start of an acquisition
+    std::size_t length_ = 0;   // its words when complete
+    std::uint64_t source_ = 0; // the decoder's acquisition it comes from (0: singles)
+    protocol::Ns last_taken_ = 0;
+};
+
+} // namespace qm70::waveform
