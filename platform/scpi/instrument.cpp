@@ -1,0 +1,472 @@
+#include "platform/scpi/instrument.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/protocol/decoder.h"
+#include "platform/scpi/errors.h"
+#include "platform/scpi/header.h"
+
+namespace qm70::scpi {
+namespace {
+
+using Kind = Parameter::Kind;
+
+} // namespace
+
+// The instrument's every command. A query and its setting are two rows.
+std::span<const Instrument::Row> Instrument::Table() {
+    static const Row rows[] = {
+        {"*IDN?", &Instrument::Idn},
+        {"*RST", &Instrument::Rst},
+        {"*CLS", &Instrument::Cls},
+        {"*OPC", &Instrument::Opc},
+        {"*OPC?", &Instrument::OpcQuery},
+        {"*WAI", &Instrument::Wai},
+        {"*ESR?", &Instrument::EsrQuery},
+        {"*ESE", &Instrument::Ese},
+        {"*ESE?", &Instrument::EseQuery},
+        {"*STB?", &Instrument::StbQuery},
+        {"*SRE", &Instrument::Sre},
+        {"*SRE?", &Instrument::SreQuery},
+        {"*TST?", &Instrument::TstQuery},
+        {"SYSTem:ERRor[:NEXT]?", &Instrument::ErrorQuery},
+        {"SYSTem:ERRor:COUNt?", &Instrument::ErrorCountQuery},
+        {"SYSTem:VERSion?", &Instrument::VersionQuery},
+        {"KEY", &Instrument::Key},
+        {"SINGle", &Instrument::Single},
+        {"DISPlay:DATA?", &Instrument::DisplayData},
+        {"DISPlay:TEXT?", &Instrument::DisplayText},
+        {"WAVeform:FORMat", &Instrument::Format},
+        {"WAVeform:FORMat?", &Instrument::FormatQuery},
+        {"WAVeform:DATA?", &Instrument::Data},
+        {"WAVeform:PREamble?", &Instrument::Preamble},
+        {"WAVeform:COUNt?", &Instrument::Count},
+        {"WAVeform:POINts?", &Instrument::Points},
+    };
+    return rows;
+}
+
+namespace {
+
+const std::vector<HeaderPattern>& Patterns() {
+    static const auto* patterns = [] {
+        auto* p = new std::vector<HeaderPattern>;
+        for (const std::string& header : Instrument::Headers())
+            p->emplace_back(header);
+        return p;
+    }();
+    return *patterns;
+}
+
+// The header as a note for the error queue: "WAV:DATAX?".
+std::string Written(const Unit& unit) {
+    std::string text = unit.common ? "*" : "";
+    for (std::size_t i = 0; i < unit.nodes.size(); ++i) {
+        if (i && !unit.common) text += ':';
+        text += unit.nodes[i];
+    }
+    return unit.query ? text + "?" : text;
+}
+
+char Upper(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
+// Character data against a mnemonic of the manual ("ASCii": ASC or ASCII).
+bool Is(const Parameter& p, std::string_view mnemonic) {
+    if (p.kind != Kind::kCharacter) return false;
+    std::string shorter;
+    for (char c : mnemonic)
+        if (c >= 'A' && c <= 'Z') shorter += c;
+    auto same = [&](std::string_view form) {
+        if (form.size() != p.text.size()) return false;
+        for (std::size_t i = 0; i < form.size(); ++i)
+            if (Upper(form[i]) != Upper(p.text[i])) return false;
+        return true;
+    };
+    return same(mnemonic) || same(shorter);
+}
+
+std::string Quoted(std::string_view text) {
+    std::string q = "\"";
+    for (char c : text) {
+        if (c == '"') q += '"';
+        q += c;
+    }
+    return q + '"';
+}
+
+// A definite-length block: #, the digit count, the length, the bytes.
+void PutBlock(std::string_view bytes, std::string* out) {
+    std::string length = std::to_string(bytes.size());
+    *out += '#';
+    *out += char('0' + length.size());
+    *out += length;
+    out->append(bytes);
+}
+
+template <typename T> void PutShortest(T value, std::string* out) {
+    char text[32];
+    auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    out->append(text, end);
+}
+
+// Nanoseconds as seconds with nine decimals, as the capture writes its times.
+void PutSeconds(std::int64_t ns, std::string* out) {
+    char text[40];
+    std::uint64_t magnitude = ns < 0 ? std::uint64_t(-(ns + 1)) + 1 : std::uint64_t(ns);
+    std::snprintf(text, sizeof text, "%s%llu.%09llu", ns < 0 ? "-" : "",
+                  static_cast<unsigned long long>(magnitude / 1'000'000'000u),
+                  static_cast<unsigned long long>(magnitude % 1'000'000'000u));
+    *out += text;
+}
+
+const char* KindName(waveform::Kind kind) {
+    switch (kind) {
+    case waveform::Kind::kRecord:
+        return "RECORD";
+    case waveform::Kind::kBlock:
+        return "BLOCK";
+    case waveform::Kind::kChannel:
+        return "CHANNEL";
+    }
+    return "?";
+}
+
+} // namespace
+
+Instrument::Instrument(ProgramLink& program, waveform::Latest& acquisitions, std::string version)
+    : program_(program), acquisitions_(acquisitions), version_(std::move(version)) {}
+
+std::vector<std::string> Instrument::Headers() {
+    std::vector<std::string> headers;
+    for (const Row& row : Table())
+        headers.emplace_back(row.header);
+    return headers;
+}
+
+void Instrument::Execute(std::string_view message, std::string* answer) {
+    Settle();
+    holding_ = false;
+    MessageReader reader(message);
+    Unit unit;
+    ParseError error;
+    bool answered = false;
+    while (reader.Next(&unit, &error)) {
+        const std::vector<HeaderPattern>& patterns = Patterns();
+        std::size_t row = 0;
+        while (row < patterns.size() && !patterns[row].Matches(unit))
+            ++row;
+        if (row == patterns.size()) {
+            // The rest of the message is not executed.
+            status_.Error(kUndefinedHeader, Written(unit));
+            break;
+        }
+        std::string response;
+        (this->*Table()[row].action)(unit, &response);
+        if (unit.query && !response.empty()) {
+            if (answered) *answer += ';';
+            *answer += response;
+            answered = true;
+        }
+    }
+    if (error.code != 0) status_.Error(error.code, error.info);
+    if (answered) *answer += '\n';
+}
+
+void Instrument::LineTooLong() {
+    status_.Error(kInputBufferOverrun, "a line longer than 64 KiB was dropped");
+}
+
+bool Instrument::Takes(const Unit& unit, std::size_t least, std::size_t most) {
+    std::size_t n = unit.parameters.size();
+    if (n < least) {
+        status_.Error(kMissingParameter, Written(unit));
+        return false;
+    }
+    if (n > most) {
+        status_.Error(kParameterNotAllowed, Written(unit));
+        return false;
+    }
+    for (const Parameter& p : unit.parameters) {
+        if (p.kind == Kind::kBlock) {
+            status_.Error(kBlockDataNotAllowed, Written(unit));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Instrument::Integer(const Parameter& p, long least, long most, long* value) {
+    if (p.kind != Kind::kNumber) {
+        status_.Error(kDataTypeError, "a number is wanted");
+        return false;
+    }
+    double rounded = std::nearbyint(p.number);
+    if (rounded < double(least) || rounded > double(most)) {
+        status_.Error(kDataOutOfRange, p.text);
+        return false;
+    }
+    *value = long(rounded);
+    return true;
+}
+
+// What the program has done since the last look: the event bit of *OPC, and
+// a record of :SINGle that never came.
+void Instrument::Settle() {
+    if (key_pending_ && program_.KeyDone(last_ticket_)) key_pending_ = false;
+    if (opc_armed_ && !key_pending_) {
+        opc_armed_ = false;
+        status_.SetEvent(Status::kOperationComplete);
+    }
+    if (single_pending_ && program_.KeyDone(single_ticket_)) {
+        single_pending_ = false;
+        if (acquisitions_.count() == single_before_)
+            status_.Error(kExecutionError, "no record: it never started (no trigger)");
+    }
+}
+
+void Instrument::Wait() {
+    if (key_pending_ && !program_.WaitKeyDone(last_ticket_))
+        status_.Error(kExecutionError, "the program ended");
+    key_pending_ = false;
+    Settle();
+}
+
+const waveform::Acquisition* Instrument::Held() {
+    if (!holding_) {
+        held_ = acquisitions_.Take();
+        holding_ = true;
+    }
+    if (!held_) status_.Error(kDataStale, "no acquisition has completed yet");
+    return held_;
+}
+
+void Instrument::Idn(const Unit& unit, std::string* out) {
+    if (!Takes(unit, 0, 0)) return;
+    char id[16] = "0";
+    if (std::uint16_t word = acquisitions_.board_id())
+        std::snprintf(id, sizeof id, "0x%04X", unsigned(word));
+    *out = "QM70," + program_.Name() + "," + id + "," + version_;
+}
+
+void Instrument::Rst(const Unit& unit, std::string*) {
+    if (!Takes(unit, 0, 0)) return;
+    ascii_ = false;
+    opc_armed_ = false;
+}
+
+void Instrument::Cls(const Unit& unit, std::string*) {
+    if (!Takes(unit, 0, 0)) return;
+    status_.Clear();
+    opc_armed_ = false;
+}
+
+void Instrument::Opc(const Unit& unit, std::string*) {
+    if (!Takes(unit, 0, 0)) return;
+    opc_armed_ = true;
+    Settle();
+}
+
+void Instrument::OpcQuery(const Unit& unit, std::string* out) {
+    if (!Takes(unit, 0, 0)) return;
+    Wait();
+    *out = "1";
+}
+
+void Instrument::Wai(const Unit& unit, std::string*) {
+    if (Takes(unit, 0, 0)) Wait();
+}
+
+void Instrument::EsrQuery(const Unit& unit, std::string* out) {
+    if (!Takes(unit, 0, 0)) return;
+    Settle();
+    *out = std::to_string(status_.TakeEvents());
+}
+
+void Instrument::Ese(const Unit& unit, std::string*) {
+    long mask = 0;
+    if (Takes(unit, 1, 1) && Integer(unit.parameters[0], 0, 255, &mask))
+        status_.SetEventEnable(unsigned(mask));
+}
+
+void Instrument::EseQuery(const Unit& unit, std::string* out) {
+    if (Takes(unit, 0, 0)) *out = std::to_string(status_.event_enable());
+}
+
+void Instrument::StbQuery(const Unit& unit, std::string* out) {
+    if (!Takes(unit, 0, 0)) return;
+    Settle();
+    *out = std::to_string(status_.StatusByte());
+}
+
+void Instrument::Sre(const Unit& unit, std::string*) {
+    long mask = 0;
+    if (Takes(unit, 1, 1) && Integer(unit.parameters[0], 0, 255, &mask))
+        status_.SetServiceEnable(unsigned(mask));
+}
+
+void Instrument::SreQuery(const Unit& unit, std::string* out) {
+    if (Takes(unit, 0, 0)) *out = std::to_string(status_.service_enable());
+}
+
+// The self-test the board offers: it answers its identification word.
+void Instrument::TstQuery(const Unit& unit, std::string* out) {
+    if (Takes(unit, 0, 0)) *out = acquisitions_.board_id() == 0xCAFE ? "0" : "1";
+}
+
+void Instrument::ErrorQuery(const Unit& unit, std::string* out) {
+    if (Takes(unit, 0, 0)) *out = status_.NextError();
+}
+
+void Instrument::ErrorCountQuery(const Unit& unit, std::string* out) {
+    if (Takes(unit, 0, 0)) *out = std::to_string(status_.ErrorCount());
+}
+
+void Instrument::VersionQuery(const Unit& unit, std::string* out) {
+    if (Takes(unit, 0, 0)) *out = "1999.0";
+}
+
+// Each parameter a key, posted in order.
+void Instrument::Key(const Unit& unit, std::string*) {
+    if (!Takes(unit, 1, 64)) return;
+    for (const Parameter& p : unit.parameters) {
+        if (p.kind != Kind::kCharacter && p.kind != Kind::kString) {
+            status_.Error(kDataTypeError, "a key name is wanted");
+            return;
+        }
+        std::uint64_t ticket = 0;
+        std::string why;
+        if (!program_.PostKey(p.text, &ticket, &why)) {
+            status_.Error(kIllegalParameterValue, why);
+            return;
+        }
+        last_ticket_ = ticket;
+        key_pending_ = true;
+    }
+}
+
+void Instrument::Single(const Unit& unit, std::string*) {
+    if (!Takes(unit, 0, 0)) return;
+    if (program_.Name() != "scope") {
+        status_.Error(kSettingsConflict, "only the scope takes single records");
+        return;
+    }
+    std::uint64_t before = acquisitions_.count();
+    std::uint64_t ticket = 0;
+    std::string why;
+    if (!program_.PostKey("ins", &ticket, &why)) {
+        status_.Error(kExecutionError, why);
+        return;
+    }
+    last_ticket_ = single_ticket_ = ticket;
+    key_pending_ = single_pending_ = true;
+    single_before_ = before;
+}
+
+void Instrument::DisplayData(const Unit& unit, std::string* out) {
+    if (!Takes(unit, 0, 1)) return;
+    if (!unit.parameters.empty() && !Is(unit.parameters[0], "PNG")) {
+        status_.Error(kIllegalParameterValue, "the screen comes as PNG");
+        return;
+    }
+    std::string png, why;
+    if (!program_.ScreenPng(&png, &why)) {
+        status_.Error(kExecutionError, why);
+        return;
+    }
+    PutBlock(png, out);
+}
+
+// All 25 rows, or one (1..25), each a string.
+void Instrument::DisplayText(const Unit& unit, std::string* out) {
+    long only = 0;
+    if (!Takes(unit, 0, 1)) return;
+    if (!unit.parameters.empty() && !Integer(unit.parameters[0], 1, 25, &only)) return;
+    std::vector<std::string> rows;
+    std::string why;
+    if (!program_.ScreenText(&rows, &why)) {
+        status_.Error(kSettingsConflict, why);
+        return;
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (only && long(i) + 1 != only) continue;
+        if (!out->empty()) *out += ',';
+        *out += Quoted(rows[i]);
+    }
+}
+
+void Instrument::Format(const Unit& unit, std::string*) {
+    if (!Takes(unit, 1, 1)) return;
+    const Parameter& p = unit.parameters[0];
+    if (Is(p, "WORD"))
+        ascii_ = false;
+    else if (Is(p, "ASCii"))
+        ascii_ = true;
+    else
+        status_.Error(kIllegalParameterValue, "WORD or ASCii");
+}
+
+void Instrument::FormatQuery(const Unit& unit, std::string* out) {
+    if (Takes(unit, 0, 0)) *out = ascii_ ? "ASC" : "WORD";
+}
+
+// WORD: the words as read, 16-bit little-endian, in a block. ASCii: their
+// volts as the programs scale them, as the capture writes them.
+void Instrument::Data(const Unit& unit, std::string* out) {
+    if (!Takes(unit, 0, 0)) return;
+    const waveform::Acquisition* a = Held();
+    if (!a) return PutBlock({}, out);
+    if (ascii_) {
+        out->reserve(a->words.size() * 12);
+        for (std::size_t i = 0; i < a->words.size(); ++i) {
+            if (i) *out += ',';
+            PutShortest(float(protocol::CodeVolts(a->words[i], a->range)), out);
+        }
+        return;
+    }
+    std::string bytes(a->words.size() * 2, '\0');
+    for (std::size_t i = 0; i < a->words.size(); ++i) {
+        bytes[2 * i] = char(a->words[i] & 0xFF);
+        bytes[2 * i + 1] = char(a->words[i] >> 8);
+    }
+    PutBlock(bytes, out);
+}
+
+// points, kind, number, first time (s), interval (s), entries, "channel:mode
+// ...", volts per code, SIGNED|UNSIGNED, range code.
+void Instrument::Preamble(const Unit& unit, std::string* out) {
+    if (!Takes(unit, 0, 0)) return;
+    static const waveform::Acquisition kNone{};
+    const waveform::Acquisition* a = Held();
+    if (!a) a = &kNone;
+    *out = std::to_string(a->words.size()) + "," + (a->number ? KindName(a->kind) : "NONE") + "," +
+           std::to_string(a->number) + ",";
+    PutSeconds(a->first_ns, out);
+    *out += ',';
+    PutShortest(a->interval_ns / 1e9, out);
+    *out += "," + std::to_string(a->entries) + ",\"";
+    for (unsigned i = 0; i < a->entries; ++i) {
+        const char* mode = protocol::ModeName(std::uint8_t(a->entry[i] >> 8));
+        if (i) *out += ' ';
+        *out += std::to_string(a->entry[i] & 0xFF) + ":" + (mode ? mode : "?");
+    }
+    *out += "\",";
+    PutShortest(a->range_known ? protocol::VoltsPerCode(a->range) : 0.0, out);
+    *out += protocol::SignedCodes(a->range) ? ",SIGNED," : ",UNSIGNED,";
+    *out += std::to_string(a->range);
+}
+
+void Instrument::Count(const Unit& unit, std::string* out) {
+    if (Takes(unit, 0, 0)) *out = std::to_string(acquisitions_.count());
+}
+
+void Instrument::Points(const Unit& unit, std::string* out) {
+    if (!Takes(unit, 0, 0)) return;
+    const waveform::Acquisition* a = Held();
+    *out = std::to_string(a ? a->words.size() : 0);
+}
+
+} // namespace qm70::scpi

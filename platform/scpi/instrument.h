@@ -1,0 +1,102 @@
+// The instrument: the command table and what each command does, the error
+// queue and the status registers. It executes one program message at a time
+// on one thread (the server's executor), in the order the messages came.
+//
+// Every header it knows is a row of one table (instrument.cpp), written as
+// the manual writes it; Headers() lists them and the manual's list is
+// checked against it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/scpi/parser.h"
+#include "platform/scpi/program_link.h"
+#include "platform/scpi/status.h"
+#include "platform/waveform/latest.h"
+
+namespace qm70::scpi {
+
+class Instrument {
+  public:
+    Instrument(ProgramLink& program, waveform::Latest& acquisitions, std::string version);
+
+    // Executes one program message (a line without its line end). What its
+    // queries answer, joined by ';' and ended by '\n', is appended to
+    // `answer`; a message that asks nothing answers nothing.
+    void Execute(std::string_view message, std::string* answer);
+    // A line past the server's bound arrived and was dropped.
+    void LineTooLong();
+
+    Status& status() { return status_; }
+
+    // Every header of the table, as written there ("SYSTem:ERRor[:NEXT]?").
+    static std::vector<std::string> Headers();
+
+  private:
+    // One row of the table: the header, and what it does with the unit and
+    // where its answer goes.
+    using Action = void (Instrument::*)(const Unit& unit, std::string* out);
+    struct Row {
+        const char* header;
+        Action action;
+    };
+    static std::span<const Row> Table();
+
+    // Checks the parameter count; queues -109 or -108 otherwise.
+    bool Takes(const Unit& unit, std::size_t least, std::size_t most);
+    bool Integer(const Parameter& p, long least, long most, long* value);
+    void Settle();
+    void Wait();
+    const waveform::Acquisition* Held();
+
+    void Idn(const Unit&, std::string*);
+    void Rst(const Unit&, std::string*);
+    void Cls(const Unit&, std::string*);
+    void Opc(const Unit&, std::string*);
+    void OpcQuery(const Unit&, std::string*);
+    void Wai(const Unit&, std::string*);
+    void EsrQuery(const Unit&, std::string*);
+    void Ese(const Unit&, std::string*);
+    void EseQuery(const Unit&, std::string*);
+    void StbQuery(const Unit&, std::string*);
+    void Sre(const Unit&, std::string*);
+    void SreQuery(const Unit&, std::string*);
+    void TstQuery(const Unit&, std::string*);
+    void ErrorQuery(const Unit&, std::string*);
+    void ErrorCountQuery(const Unit&, std::string*);
+    void VersionQuery(const Unit&, std::string*);
+    void Key(const Unit&, std::string*);
+    void Single(const Unit&, std::string*);
+    void DisplayData(const Unit&, std::string*);
+    void DisplayText(const Unit&, std::string*);
+    void Format(const Unit&, std::string*);
+    void FormatQuery(const Unit&, std::string*);
+    void Data(const Unit&, std::string*);
+    void Preamble(const Unit&, std::string*);
+    void Count(const Unit&, std::string*);
+    void Points(const Unit&, std::string*);
+
+    ProgramLink& program_;
+    waveform::Latest& acquisitions_;
+    std::string version_;
+    Status status_;
+
+    bool ascii_ = false; // :WAVeform:FORMat ASCii
+    // The last key posted, and whether the program may not have come back for it.
+    std::uint64_t last_ticket_ = 0;
+    bool key_pending_ = false;
+    bool opc_armed_ = false; // *OPC: the event bit waits for the last key
+    // :SINGle's key, and the acquisitions completed before it.
+    bool single_pending_ = false;
+    std::uint64_t single_ticket_ = 0;
+    std::uint64_t single_before_ = 0;
+    // The acquisition every waveform query of one message answers from.
+    const waveform::Acquisition* held_ = nullptr;
+    bool holding_ = false;
+};
+
+} // namespace qm70::scpi

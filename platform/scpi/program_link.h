@@ -1,0 +1,38 @@
+// The running program as the SCPI instrument reaches it from its own thread:
+// keys into the program's key queue, the wait until one has been taken, the
+// latest screen, the program's end. The instrument never touches the machine
+// itself; RunningProgram() is the one that goes through the remote hub.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm70::scpi {
+
+class ProgramLink {
+  public:
+    virtual ~ProgramLink() = default;
+    // The program's name ("scope", "fifomode"...).
+    virtual std::string Name() = 0;
+    // Posts one key, as a key-script token ("ins", "alt-x", "char:x"); false,
+    // with `why`, when the token is no key.
+    virtual bool PostKey(std::string_view token, std::uint64_t* ticket, std::string* why) = 0;
+    // Whether the program has taken the key of `ticket` and come back to its
+    // next key test. Does not wait.
+    virtual bool KeyDone(std::uint64_t ticket) = 0;
+    // Waits for that; false when the program ends first.
+    virtual bool WaitKeyDone(std::uint64_t ticket) = 0;
+    // The screen as a PNG: the graphics screen, or the console's 80x25 text
+    // screen drawn. False, with `why`, when there is none yet.
+    virtual bool ScreenPng(std::string* png, std::string* why) = 0;
+    // The console's 25 rows, trailing blanks removed. False, with `why`,
+    // for a program without a text screen.
+    virtual bool ScreenText(std::vector<std::string>* rows, std::string* why) = 0;
+};
+
+// The program this process runs.
+ProgramLink& RunningProgram();
+
+} // namespace qm70::scpi

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/scpi/instrument.h"
+
+namespace qm70::scpi {
+namespace {
+
+// The program as a test plays it: keys are recorded, every key is done once
+// the instrument waits for it (and `on_wait` has run).
+struct FakeProgram final : ProgramLink {
+    std::string name = "scope";
+    std::vector<std::string> keys;
+    std::uint64_t done = 0; // keys taken and come back from, by ticket
+    std::function<void()> on_wait;
+    std::string png = "\x89PNG\r\n\x1a\n...";
+    std::vector<std::string> rows{"QM70 polled mode", "", "say \"hi\""};
+
+    std::string Name() override { return name; }
+    bool PostKey(std::string_view token, std::uint64_t* ticket, std::string* why) override {
+        if (token == "nokey") {
+            *why = "no such key";
+            return false;
+        }
+        keys.emplace_back(token);
+        *ticket = keys.size();
+        return true;
+    }
+    bool KeyDone(std::uint64_t ticket) override { return ticket <= done; }
+    bool WaitKeyDone(std::uint64_t ticket) override {
+        if (on_wait) on_wait();
+        done = ticket;
+        return true;
+    }
+    bool ScreenPng(std::string* out, std::string*) override {
+        *out = png;
+        return true;
+    }
+    bool ScreenText(std::vector<std::string>* out, std::string* why) override {
+        if (name == "scope") {
+            *why = "the scope has no text screen";
+            return false;
+        }
+        *out = rows;
+        return true;
+    }
+};
+
+class InstrumentTest : public testing::Test {
+  protected:
+    std::string Ask(std::string_view message) {
+        std::string answer;
+        instrument.Execute(message, &answer);
+        return answer;
+    }
+    // Every error queued, oldest first, the queue emptied.
+    std::vector<std::string> Errors() {
+        std::vector<std::string> errors;
+        for (;;) {
+            std::string e = Ask("SYST:ERR?");
+            if (e == "0,\"No error\"\n") return errors;
+            errors.push_back(e.substr(0, e.size() - 1));
+        }
+    }
+    void Publish(waveform::Kind kind, std::vector<std::uint16_t> words, std::uint16_t range = 1) {
+        waveform::Acquisition& a = latest.Back();
+        a.kind = kind;
+        a.words = std::move(words);
+        a.first_ns = 1'500'000'123;
+        a.interval_ns = 2000;
+        a.entries = 2;
+        a.entry[0] = 0x0000;
+        a.entry[1] = 0x0801;
+        a.range_known = true;
+        a.range = range;
+        latest.Publish();
+    }
+
+    FakeProgram program;
+    waveform::Latest latest;
+    Instrument instrument{program, latest, "0.1"};
+};
+
+TEST_F(InstrumentTest, IdentifiesMakerProgramBoardAndVersion) {
+    EXPECT_EQ(Ask("*IDN?"), "QM70,scope,0,0.1\n");
+    latest.SetBoardId(0xCAFE);
+    EXPECT_EQ(Ask("*idn?"), "QM70,scope,0xCAFE,0.1\n");
+    EXPECT_EQ(Ask("*TST?"), "0\n");
+}
+
+TEST_F(InstrumentTest, UndefinedHeaderIsQueuedAndEndsItsMessage) {
+    EXPECT_EQ(Ask(":WAV:DATAX?;*ESE 8"), "");
+    EXPECT_EQ(Ask("SYST:ERR?"), "-113,\"Undefined header;WAV:DATAX?\"\n");
+    EXPECT_EQ(Ask("SYSTem:ERRor:NEXT?"), "0,\"No error\"\n");
+    EXPECT_EQ(Ask("*ESE?"), "0\n"); // not executed
+    EXPECT_EQ(Ask("*ESR?"), "32\n");
+    EXPECT_EQ(Ask("*ESR?"), "0\n"); // read and cleared
+}
+
+TEST_F(InstrumentTest, QueriesOfOneMessageAnswerInOneLine) {
+    EXPECT_EQ(Ask("*ESE 36;*ESE?;:WAV:FORM ASC;FORM?;*SRE?"), "36;ASC;0\n");
+}
+
+struct ErrorCase {
+    const char* name;
+    const char* message;
+    const char* error;
+    unsigned event; // *ESR? after it
+};
+
+class ErrorClasses : public InstrumentTest, public testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(ErrorClasses, QueueTheStandardCodeAndSetItsEventBit) {
+    EXPECT_EQ(Ask(GetParam().message), "");
+    std::vector<std::string> errors = Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].substr(0, errors[0].find(',')), GetParam().error) << errors[0];
+    EXPECT_EQ(Ask("*ESR?"), std::to_string(GetParam().event) + "\n");
+}
+
+const ErrorCase kErrors[] = {
+    {"Undefined", "FOO", "-113", 32},
+    {"Syntax", "*IDN? 1,", "-102", 32},
+    {"MissingParameter", "*ESE", "-109", 32},
+    {"ParameterNotAllowed", "*IDN? 1", "-108", 32},
+    {"BlockNotAllowed", ":KEY #13abc", "-168", 32},
+    {"DataType", "*ESE WORD", "-104", 32},
+    {"OutOfRange", "*ESE 256", "-222", 16},
+    {"IllegalValue", ":WAV:FORM BYTE", "-224", 16},
+    {"KeyRefused", ":KEY nokey", "-224", 16},
+    {"ConsoleOnly", ":DISP:TEXT?", "-221", 16},
+    {"ScreenRow", "*ESE 1;:DISP:TEXT? 26", "-222", 16},
+};
+
+INSTANTIATE_TEST_SUITE_P(Instrument, ErrorClasses, testing::ValuesIn(kErrors),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InstrumentTest, FullQueueEndsInOverflowAndKeepsTheOldest) {
+    for (int i = 0; i < 40; ++i)
+        Ask("FOO" + std::to_string(i));
+    std::vector<std::string> errors = Errors();
+    ASSERT_EQ(errors.size(), Status::kQueueLength);
+    EXPECT_EQ(errors.front(), "-113,\"Undefined header;FOO0\"");
+    EXPECT_EQ(errors.back(), "-350,\"Queue overflow\"");
+}
+
+TEST_F(InstrumentTest, ErrorNotesShowOnlyPrintableText) {
+    Ask(std::string("FOO\"") + "\x1b[2J");
+    std::vector<std::string> errors = Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    for (char c : errors[0])
+        EXPECT_TRUE(c >= 0x20 && c < 0x7F) << errors[0];
+}
+
+TEST_F(InstrumentTest, StatusByteSummarisesQueueAndEnabledEvents) {
+    EXPECT_EQ(Ask("*STB?"), "0\n");
+    Ask("FOO");
+    EXPECT_EQ(Ask("*STB?"), "4\n");
+    Ask("*ESE 32;*SRE 32");
+    EXPECT_EQ(Ask("*STB?"), "100\n");
+    Ask("*CLS");
+    EXPECT_EQ(Ask("*STB?;*ESR?;SYST:ERR:COUN?"), "0;0;0\n");
+}
+
+TEST_F(InstrumentTest, KeysArePostedInOrderAndOpcWaitsForTheLast) {
+    Ask(":KEY RIGHT,\"char:;\";:KEY ins");
+    EXPECT_EQ(program.keys, (std::vector<std::string>{"RIGHT", "char:;", "ins"}));
+    EXPECT_EQ(program.done, 0u);
+    EXPECT_EQ(Ask("*OPC?"), "1\n");
+    EXPECT_EQ(program.done, 3u);
+}
+
+TEST_F(InstrumentTest, OpcSetsItsEventBitOnceTheKeyIsDone) {
+    Ask(":KEY INS;*OPC");
+    EXPECT_EQ(Ask("*ESR?"), "0\n");
+    program.done = 1;
+    EXPECT_EQ(Ask("*ESR?"), "1\n");
+}
+
+TEST_F(InstrumentTest, SingleIsInsAndARecordThatNeverCameIsAnError) {
+    program.on_wait = [&] { Publish(waveform::Kind::kRecord, {1, 2, 3}); };
+    EXPECT_EQ(Ask(":SING;*OPC?"), "1\n");
+    EXPECT_EQ(program.keys, (std::vector<std::string>{"ins"}));
+    EXPECT_TRUE(Errors().empty());
+    program.on_wait = nullptr;
+    EXPECT_EQ(Ask(":SINGLE;*OPC?"), "1\n");
+    std::vector<std::string> errors = Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("-200,", 0), 0u) << errors[0];
+}
+
+TEST_F(InstrumentTest, SingleIsTheScopesOnly) {
+    program.name = "fifomode";
+    Ask(":SINGle");
+    EXPECT_TRUE(program.keys.empty());
+    EXPECT_EQ(Errors(), (std::vector<std::string>{
+                            "-221,\"Settings conflict;only the scope takes single records\""}));
+}
+
+TEST_F(InstrumentTest, WaveformWordsAreLittleEndianInADefiniteBlock) {
+    EXPECT_EQ(Ask(":WAV:DATA?"), "#10\n");
+    EXPECT_EQ(Errors().size(), 1u); // -230: nothing yet
+    Publish(waveform::Kind::kBlock, {0x1234, 0x8000, 0xFFFF});
+    EXPECT_EQ(Ask(":WAV:COUN?;POIN?"), "1;3\n");
+    EXPECT_EQ(Ask(":WAV:DATA?"), std::string("#16\x34\x12\x00\x80\xff\xff\n", 10));
+}
+
+TEST_F(InstrumentTest, WaveformAsciiIsVoltsAsTheCaptureWritesThem) {
+    Publish(waveform::Kind::kRecord, {0, 32767, 0x8000, 1});
+    EXPECT_EQ(Ask(":WAV:FORM ASCII;DATA?"), "0,5,-5.0001526,0.00015259255\n");
+    Publish(waveform::Kind::kRecord, {65535}, 3);
+    EXPECT_EQ(Ask(":WAV:DATA?"), "5\n");
+    Ask("*RST");
+    EXPECT_EQ(Ask(":WAV:FORM?"), "WORD\n");
+}
+
+TEST_F(InstrumentTest, PreambleDescribesTheSameAcquisitionAsTheData) {
+    EXPECT_EQ(Ask(":WAV:PRE?"), "0,NONE,0,0.000000000,0,1,\"0:Normal\",0,SIGNED,0\n");
+    Errors();
+    Publish(waveform::Kind::kBlock, {1, 2});
+    std::string both = Ask(":WAV:PRE?;DATA?");
+    EXPECT_EQ(both.substr(0, both.find(';')),
+              "2,BLOCK,1,1.500000123,2e-06,2,\"0:Normal 1:Reverse\",0.00015259254737998596,"
+              "SIGNED,1");
+}
+
+TEST_F(InstrumentTest, ScreenComesAsAPngBlockAndConsoleRowsAsStrings) {
+    EXPECT_EQ(Ask(":DISP:DATA? PNG"), "#211" + program.png + "\n");
+    program.name = "pollmode";
+    EXPECT_EQ(Ask(":DISP:TEXT?"), "\"QM70 polled mode\",\"\",\"say \"\"hi\"\"\"\n");
+    EXPECT_EQ(Ask(":DISP:TEXT? 1"), "\"QM70 polled mode\"\n");
+}
+
+} // namespace
+} // namespace qm70::scpi

@@ -1,0 +1,56 @@
+// libFuzzer target: any bytes as one program message (a line) give an answer
+// that is empty or one line ended by '\n' (blocks aside), and leave the
+// error queue within its bound.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/scpi/instrument.h"
+
+namespace {
+
+struct Quiet final : qm70::scpi::ProgramLink {
+    std::string Name() override { return "fifomode"; }
+    bool PostKey(std::string_view token, std::uint64_t* ticket, std::string* why) override {
+        if (token.size() > 8) {
+            *why = "no such key";
+            return false;
+        }
+        *ticket = 1;
+        return true;
+    }
+    bool KeyDone(std::uint64_t) override { return true; }
+    bool WaitKeyDone(std::uint64_t) override { return true; }
+    bool ScreenPng(std::string* png, std::string*) override {
+        *png = "png";
+        return true;
+    }
+    bool ScreenText(std::vector<std::string>* rows, std::string*) override {
+        rows->assign(25, "row");
+        return true;
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static Quiet program;
+    static qm70::waveform::Latest latest;
+    static qm70::scpi::Instrument instrument(program, latest, "0.1");
+    static bool published = [] {
+        qm70::waveform::Acquisition& a = latest.Back();
+        a.words = {1, 2, 0x8000};
+        a.range_known = true;
+        a.range = 1;
+        latest.Publish();
+        return true;
+    }();
+    (void)published;
+    std::string_view message(reinterpret_cast<const char*>(data), size);
+    std::string answer;
+    instrument.Execute(message, &answer);
+    if (!answer.empty() && answer.back() != '\n') std::abort();
+    if (instrument.status().ErrorCount() > qm70::scpi::Status::kQueueLength) std::abort();
+    return 0;
+}
