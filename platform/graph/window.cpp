@@ -8,6 +8,7 @@
 #include "platform/core/events.h"
 #include "platform/core/program.h"
 #include "platform/core/shown_text.h"
+#include "platform/core/threads.h"
 #include "platform/graph/keymap.h"
 #include "platform/graph/screen.h"
 
@@ -70,7 +71,12 @@ std::unique_ptr<Window> Window::Open(const Card& card, const Framebuffer& fb, st
     // The platform owns SIGINT and SIGTERM; SDL must not take them over.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    // Threads SDL starts for itself leave the program's signals to the main flow.
+    const int started = [] {
+        core::AsyncSignalsBlocked blocked;
+        return SDL_InitSubSystem(SDL_INIT_VIDEO);
+    }();
+    if (started != 0) {
         *error = std::string("no display: ") + SDL_GetError() + " (" + NamedDisplays() + ")";
         return nullptr;
     }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/clock/clock.h"
+#include "platform/core/threads.h"
 #include "platform/sim/machine.h"
 
 namespace qm70::sim {
@@ -60,7 +61,7 @@ void RunInterruptTimer(Machine& machine) {
     static std::atomic<bool> started{false};
     g_machine.store(&machine);
     if (started.exchange(true)) return;
-    std::thread(RunTimer).detach();
+    core::StartThread(RunTimer).detach();
 }
 
 } // namespace qm70::sim
