@@ -30,6 +30,14 @@ int DropEveryPort() {
 #endif
 }
 
+int LowerIoPrivilegeLevel() {
+#if QM70_X86_PORT_IO
+    return iopl(0) == 0 ? 0 : errno;
+#else
+    return 0; // no port instructions, no level to lower
+#endif
+}
+
 int IoPrivilegeLevel() {
 #if QM70_X86_PORT_IO
 #if defined(__x86_64__)

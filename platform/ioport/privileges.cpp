@@ -65,6 +65,9 @@ bool DropPrivileges(std::string* error) {
         errno = EPERM;
         return Fail("check", error);
     }
+    // Nor can anything the process executes from now on gain any again (a
+    // set-user-ID or capability program).
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return Fail("prctl", error);
     return true;
 }
 

@@ -101,6 +101,11 @@ bool TrapPortInstructions(BusBackend& backend, std::string* error) {
                  std::strerror(e) + ")";
         return false;
     }
+    if (int e = LowerIoPrivilegeLevel(); e != 0 && e != ENOSYS) {
+        *error = std::string("cannot lower this process's I/O privilege level to 0 (iopl: ") +
+                 std::strerror(e) + "), which a parent may have raised for every port";
+        return false;
+    }
     if (int level = IoPrivilegeLevel(); level != 0) {
         *error = "this process runs at I/O privilege level " + std::to_string(level) +
                  ", so its port instructions would reach the hardware";

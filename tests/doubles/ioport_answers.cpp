@@ -21,6 +21,10 @@ int DropEveryPort() {
     return QM70_ANSWER_DROP;
 }
 
+int LowerIoPrivilegeLevel() {
+    return QM70_ANSWER_LOWER;
+}
+
 int IoPrivilegeLevel() {
     return QM70_ANSWER_IOPL;
 }

@@ -22,6 +22,10 @@ int DropEveryPort() {
     return ioperm(0, 65536, 0) == 0 ? 0 : errno;
 }
 
+int LowerIoPrivilegeLevel() {
+    return iopl(0) == 0 ? 0 : errno;
+}
+
 int IoPrivilegeLevel() {
     return int((__builtin_ia32_readeflags_u64() >> 12) & 3);
 }

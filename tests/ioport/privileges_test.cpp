@@ -1,8 +1,10 @@
-// A program that took the board's ports as root gives root up.
+// A program that took the board's ports as root gives root up, and nothing
+// it executes afterwards takes privileges again.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,6 +42,25 @@ TEST(DropPrivileges, RootBecomesTheUserSudoNamesOrNobody) {
     EXPECT_EQ(DropInChild("4321", "4321", 4321), 0);
     EXPECT_EQ(DropInChild("0", "0", 65534), 0) << "SUDO_UID=0 names no user: nobody";
     EXPECT_EQ(DropInChild("junk", "junk", 65534), 0);
+}
+
+// Without root the program still drops what it was given (capabilities),
+// and nothing it executes afterwards gains privileges again.
+TEST(DropPrivileges, NothingExecutedAfterwardsGainsPrivileges) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0) {
+            setenv("SUDO_UID", "4321", 1);
+            setenv("SUDO_GID", "4321", 1);
+        }
+        std::string error;
+        if (!DropPrivileges(&error)) _exit(10);
+        _exit(prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0) == 1 ? 0 : 14);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: the drop failed; 14: no_new_privs is off";
 }
 
 } // namespace
