@@ -1,24 +1,36 @@
 # Installing the suite like any Debian program (cmake --install, GNU layout)
-# and packing it as a .deb (cpack -G DEB, in the build folder).
+# and packing it as .debs (cpack -G DEB, in the build folder): qm70, the
+# programs (component `programs`), and qm70-dev, the SDK (component `dev`,
+# cmake/Sdk.cmake).
 include(GNUInstallDirs)
 include(${PROJECT_SOURCE_DIR}/packaging/Debian.cmake)
 
 install(TARGETS pollmode fifomode intmode scope RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 foreach(page ${QM70_MAN_PAGES})
   string(REGEX REPLACE ".*\\." "" section ${page})
-  install(FILES ${QM70_MAN_DIR}/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  set(component programs)
+  if(page STREQUAL "qm70-sdk.7")
+    set(component dev)
+  endif()
+  install(FILES ${QM70_MAN_DIR}/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section}
+    COMPONENT ${component})
 endforeach()
 # The picture keeps its place beside the README, so the README's link to it holds.
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES docs/scope.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 install(FILES ${QM70_DEBIAN_DIR}/copyright ${QM70_DEBIAN_DIR}/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${QM70_DEBIAN_DIR}/copyright ${QM70_DEBIAN_DIR}/changelog.gz
+  DESTINATION ${QM70_DEV_DOCDIR} COMPONENT dev)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME qm70)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "acquisition programs and oscilloscope for the QM70 A/D board")
-set(CPACK_PACKAGE_DESCRIPTION "pollmode, fifomode and intmode measure every input of the QM70, an ISA
+# Each package's description is its synopsis line, then the text: CPack puts
+# a package-wide summary before every component's description when one is
+# set, so none is.
+set(QM70_PROGRAMS_DESCRIPTION "acquisition programs and oscilloscope for the QM70 A/D board
+pollmode, fifomode and intmode measure every input of the QM70, an ISA
 analog-to-digital board, by polled conversions, paced FIFO blocks and the
 board's interrupt, and scope is a keyboard-driven oscilloscope on it. Without
 a board they run on a simulated one, set through QM70_* environment variables
@@ -32,4 +44,20 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
+
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL programs dev)
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME qm70)
+set(CPACK_DEBIAN_PROGRAMS_DESCRIPTION "${QM70_PROGRAMS_DESCRIPTION}")
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME qm70-dev)
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEV_PACKAGE_SHLIBDEPS OFF)
+# An owner's program links the archive with SDL2 and libpng.
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libsdl2-dev, libpng-dev, pkg-config")
+set(CPACK_DEBIAN_DEV_DESCRIPTION "SDK for owners' own programs for the QM70 A/D board
+The board library of the QM70 acquisition suite and the platform its
+programs run on (a simulated board or real ports, the text console, the
+BGI-compatible graphics), as a static library with its headers, a CMake
+package (find_package(QM70)) and a pkg-config file, and Turbo C's names
+for porting DOS programs (see qm70-sdk(7)).")
 include(CPack)

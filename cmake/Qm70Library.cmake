@@ -28,4 +28,9 @@ function(qm70_library target)
   if(ARG_PUBLIC_LINKS)
     target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_LINKS})
   endif()
+  # The board library and the platform's go into the installed SDK's one
+  # archive (cmake/Sdk.cmake); the programs' own libraries do not.
+  if(folder MATCHES "^(board|platform|turboc)(/|$)")
+    set_property(GLOBAL APPEND PROPERTY QM70_SDK_LIBRARIES ${target})
+  endif()
 endfunction()

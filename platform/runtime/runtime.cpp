@@ -24,6 +24,7 @@ namespace {
 
 int g_argc = 0;
 char** g_argv = nullptr;
+bool g_started = false;
 
 volatile std::sig_atomic_t g_signal = 0;
 
@@ -126,6 +127,11 @@ void StartProgram(const char* name, const char* usage, int argc, char** argv) {
         runtime::RefuseSetting(error);
 
     runtime::CatchTerminatingSignals();
+    runtime::g_started = true;
+}
+
+bool ProgramStarted() {
+    return runtime::g_started;
 }
 
 int ParamCount() {

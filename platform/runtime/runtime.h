@@ -13,6 +13,9 @@
 // a bad setting ends the program: a message on stderr, exit code 2. Every
 // other argument is the program's own, ParamStr's to give.
 void StartProgram(const char* name, const char* usage, int argc, char** argv);
+// StartProgram has run (the Turbo C names start the machine themselves
+// unless the program did).
+bool ProgramStarted();
 
 int ParamCount();
 const char* ParamStr(int index); // 1..ParamCount(); "" for any other index

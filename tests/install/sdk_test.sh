@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# The SDK as an owner meets it: the suite installed into a fresh prefix, its
+# examples copied from the installed tree and built out of tree against that
+# prefix alone (with CMake, and the logger again with g++ and pkg-config), run
+# on the stepped simulated board, and the logger's figures checked against the
+# same acquisition's FIFO words taken from the trace. Then once more against
+# the tree of the .debs unpacked into a private root. Every installed header
+# compiles alone, with the installed include root only.
+#   sdk_test.sh BUILD_DIR
+set -euo pipefail
+build=$1
+work=$(mktemp -d "${TMPDIR:-/tmp}/qm70-sdk.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+fail() { echo "sdk_test: $*" >&2; exit 1; }
+for tool in cmake g++ pkg-config python3 cpack dpkg-deb; do
+  command -v "$tool" >/dev/null || fail "no $tool here (scripts/deps.sh installs it)"
+done
+
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+  fail "cmake --install failed: $(cat "$work/install.log")"
+includes=$prefix/include/qm70
+[ -f "$includes/board/board.h" ] || fail "no board/board.h under $includes"
+
+# Nothing of the platform's insides is installed: only the facades and what
+# they include.
+for internal in platform/sim platform/boot platform/ioport platform/capture platform/protocol; do
+  [ ! -e "$includes/$internal" ] || fail "$internal is installed"
+done
+while IFS= read -r header; do
+  name=${header#"$includes"/}
+  printf '#include "%s"\nint main() {}\n' "$name" >"$work/one.cpp"
+  g++ -std=c++20 -fsyntax-only -I "$includes" "$work/one.cpp" 2>"$work/one.log" ||
+    fail "the installed $name does not compile alone: $(cat "$work/one.log")"
+done < <(find "$includes" -name '*.h' | sort)
+
+# Builds both examples from DOC (an installed doc folder) against PREFIX
+# alone, into OUT: OUT/qm70-logger and OUT/qmpoll.
+build_examples() {
+  local doc=$1 against=$2 out=$3
+  mkdir -p "$out"
+  cp -r "$doc/examples" "$out/src"
+  for example in logger turboc; do
+    cmake -S "$out/src/$example" -B "$out/$example" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_PREFIX_PATH="$against" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
+      -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF >"$out/$example.log" 2>&1 &&
+      cmake --build "$out/$example" >>"$out/$example.log" 2>&1 ||
+      fail "the $example example does not build against $against: $(cat "$out/$example.log")"
+  done
+  grep -q "$against" "$out/logger/CMakeCache.txt" || fail "the logger found QM70 elsewhere than $against"
+}
+build_examples "$prefix/share/doc/qm70-dev" "$prefix" "$work/cmake"
+
+pc=$work/pkgconfig
+mkdir -p "$pc"
+pcdir=$(dirname "$(find "$prefix" -name qm70.pc | head -1)")
+flags=$(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs qm70) ||
+  fail "pkg-config finds no qm70 in $pcdir"
+# shellcheck disable=SC2086
+g++ -O2 "$work/cmake/src/logger/logger.cpp" $flags -o "$pc/qm70-logger" 2>"$pc/build.log" ||
+  fail "the logger does not build with pkg-config's flags ($flags): $(cat "$pc/build.log")"
+
+# The logger's CSV for 3 blocks of 400 scans of channels 2..5, and the same
+# figures computed from the FIFO words of its trace.
+check_logger() {
+  local program=$1 name=$2
+  local out=$work/$name.csv trace=$work/$name.trace status=0
+  QM70_SIM="clock=stepped noise=0.01 seed=3 ch2=sine:1.5:40 ch3=dc:-2.25 ch4=square:1:25:0.5" \
+    QM70_CONSOLE=stream QM70_TRACE=$trace "$program" 2 5 8000 3 400 >"$out" 2>&1 </dev/null ||
+    status=$?
+  [ "$status" -eq 0 ] || fail "$name ended with $status: $(cat "$out")"
+  python3 - "$trace" "$out" <<'PY' || fail "$name's figures are not its acquisition's"
+import sys
+trace, csv = sys.argv[1], sys.argv[2]
+words = []
+for line in open(trace):
+    f = line.split()
+    if len(f) >= 4 and f[1] == "in16" and f[2] == "0x0220":
+        n = int(f[4][1:]) if len(f) > 4 and f[4].startswith("x") else 1
+        words += [int(f[3], 16)] * n
+first, count, scans, blocks = 2, 4, 400, 3
+assert len(words) == count * scans * blocks, f"{len(words)} FIFO words in the trace"
+volts = 5 / 32767  # range 1: -5..+5, signed codes
+lines = ["block,channel,mean_code,mean_volts,peak_to_peak_volts"]
+for b in range(blocks):
+    block = [w - 65536 if w >= 32768 else w for w in words[b * count * scans:(b + 1) * count * scans]]
+    for c in range(count):
+        s = block[c::count]
+        mean = int(sum(s) / scans)  # the integer division truncates toward zero
+        lines.append("%d,%d,%d,%.5f,%.5f" % (b + 1, first + c, mean, mean * volts,
+                                             (max(s) - min(s)) * volts))
+got = open(csv).read().splitlines()
+if got != lines:
+    print("expected:", *lines, "got:", *got, sep="\n", file=sys.stderr)
+    sys.exit(1)
+PY
+}
+check_logger "$work/cmake/logger/qm70-logger" cmake-logger
+check_logger "$pc/qm70-logger" pkgconfig-logger
+cmp -s "$work/cmake-logger.csv" "$work/pkgconfig-logger.csv" ||
+  fail "the CMake and pkg-config builds of the logger differ"
+
+# The Turbo C program: three key tests without a key, then x.
+out=$(QM70_SIM="clock=stepped ch0=dc:1.25 noise=0" QM70_CONSOLE=screen QM70_KEYS="wait:3 char:x" \
+  "$work/cmake/turboc/qmpoll" 2>&1 </dev/null) && status=0 || status=$?
+[ "$status" -eq 0 ] || fail "qmpoll ended with $status: $out"
+grep -qF "QM70 channel 0, range register 1" <<<"$out" || fail "qmpoll showed: $out"
+grep -qF "conversion     3: code  8192" <<<"$out" || fail "qmpoll showed: $out"
+
+# The .debs, unpacked into a root of their own: the examples build against it.
+cpack --config "$build/CPackConfig.cmake" -B "$work/debs" >"$work/cpack.log" 2>&1 ||
+  fail "cpack failed: $(cat "$work/cpack.log")"
+root=$work/root
+for deb in "$work"/debs/qm70_*.deb "$work"/debs/qm70-dev_*.deb; do
+  [ -f "$deb" ] || fail "cpack made no $(basename "$deb")"
+  dpkg-deb -x "$deb" "$root"
+done
+build_examples "$root/usr/share/doc/qm70-dev" "$root/usr" "$work/deb"
+check_logger "$work/deb/logger/qm70-logger" deb-logger

@@ -1,0 +1,84 @@
+// Turbo C's <dos.h> names for port I/O, interrupt vectors, the interrupt flag
+// and the millisecond wait, each a thin call to the platform's facility, so
+// that a Turbo C program for the QM70 compiles (as C++) with its
+// `#include <dos.h>` replaced by `#include "turboc/dos.h"`.
+//
+//   inport, inportb, outport, outportb   the bus (16- and 8-bit transfers)
+//   getvect, setvect                     the interrupt vector table (DOS 35h, 25h)
+//   disable, enable                      cli, sti
+//   delay                                the machine's millisecond wait
+//
+// An interrupt handler keeps its Turbo C declaration, `void interrupt
+// handler(__CPPARGS)`: `interrupt` and `__CPPARGS` expand to nothing, and
+// `far`, `near` and `huge` too, so a handler is a plain `void handler()`.
+// The platform saves and restores the registers around it, and the handler
+// still ends by sending the end-of-interrupt to the 8259 itself.
+//
+// Left out, having no honest counterpart here: sound and nosound (the PC's
+// speaker; the console has only the bell, WriteStr("\a")), int86, intdos and
+// geninterrupt (no BIOS or DOS to call), peek, poke, MK_FP, FP_SEG and FP_OFF
+// (no real-mode memory), and the date, time and file services (use the C and
+// C++ libraries).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/bus/bus.h"
+#include "platform/cpu/cpu.h"
+#include "platform/runtime/runtime.h"
+#include "turboc/start.h"
+
+#ifndef interrupt
+#define interrupt
+#endif
+#ifndef __CPPARGS
+#define __CPPARGS
+#endif
+#ifndef far
+#define far
+#endif
+#ifndef near
+#define near
+#endif
+#ifndef huge
+#define huge
+#endif
+
+inline int inport(int port) {
+    qm70_turboc::Start();
+    return PortIn16(static_cast<std::uint16_t>(port));
+}
+inline unsigned char inportb(int port) {
+    qm70_turboc::Start();
+    return PortIn8(static_cast<std::uint16_t>(port));
+}
+inline void outport(int port, int value) {
+    qm70_turboc::Start();
+    PortOut16(static_cast<std::uint16_t>(port), static_cast<std::uint16_t>(value));
+}
+inline void outportb(int port, unsigned char value) {
+    qm70_turboc::Start();
+    PortOut8(static_cast<std::uint16_t>(port), value);
+}
+
+inline InterruptHandler getvect(int vector) {
+    qm70_turboc::Start();
+    return GetIntVec(static_cast<std::uint8_t>(vector));
+}
+inline void setvect(int vector, InterruptHandler handler) {
+    qm70_turboc::Start();
+    SetIntVec(static_cast<std::uint8_t>(vector), handler);
+}
+inline void disable() {
+    qm70_turboc::Start();
+    ClearInterruptFlag();
+}
+inline void enable() {
+    qm70_turboc::Start();
+    SetInterruptFlag();
+}
+
+inline void delay(unsigned milliseconds) {
+    qm70_turboc::Start();
+    DelayMs(milliseconds);
+}
