@@ -39,16 +39,26 @@ inline void initgraph(int* graphdriver, int* graphmode, const char* pathtodriver
     *graphdriver = driver;
     *graphmode = mode;
 }
-inline int graphresult() { return GraphResult(); }
-inline void closegraph() { CloseGraph(); }
-inline int getmaxx() { return GetMaxX(); }
-inline int getmaxy() { return GetMaxY(); }
+inline int graphresult() {
+    return GraphResult();
+}
+inline void closegraph() {
+    CloseGraph();
+}
+inline int getmaxx() {
+    return GetMaxX();
+}
+inline int getmaxy() {
+    return GetMaxY();
+}
 
 inline void setviewport(int left, int top, int right, int bottom, int clip) {
     SetViewPort(std::int16_t(left), std::int16_t(top), std::int16_t(right), std::int16_t(bottom),
                 clip != 0);
 }
-inline void setcolor(int color) { SetColor(std::uint16_t(color)); }
+inline void setcolor(int color) {
+    SetColor(std::uint16_t(color));
+}
 inline void setfillstyle(int pattern, int color) {
     SetFillStyle(std::uint16_t(pattern), std::uint16_t(color));
 }
@@ -65,8 +75,12 @@ inline void bar(int left, int top, int right, int bottom) {
 inline void rectangle(int left, int top, int right, int bottom) {
     Rectangle(std::int16_t(left), std::int16_t(top), std::int16_t(right), std::int16_t(bottom));
 }
-inline void moveto(int x, int y) { MoveTo(x, y); }
-inline void lineto(int x, int y) { LineTo(x, y); }
+inline void moveto(int x, int y) {
+    MoveTo(x, y);
+}
+inline void lineto(int x, int y) {
+    LineTo(x, y);
+}
 
 inline void outtextxy(int x, int y, const char* text) {
     OutTextXY(std::int16_t(x), std::int16_t(y), text);
@@ -79,5 +93,9 @@ inline void gettextsettings(textsettingstype* settings) {
     GetTextSettings(s);
     *settings = {s.font, s.direction, s.charsize, s.horiz, s.vert};
 }
-inline int textwidth(const char* text) { return TextWidth(text); }
-inline int textheight(const char* text) { return TextHeight(text); }
+inline int textwidth(const char* text) {
+    return TextWidth(text);
+}
+inline int textheight(const char* text) {
+    return TextHeight(text);
+}

@@ -17,8 +17,8 @@ void KeepCommandLine(int argc, char** argv, char**) {
     g_argc = argc;
     g_argv = argv;
 }
-[[gnu::used, gnu::section(".init_array")]] void (*const g_keep)(int, char**, char**) =
-    KeepCommandLine;
+[[gnu::used, gnu::section(".init_array")]] void (*const g_keep)(int, char**,
+                                                                char**) = KeepCommandLine;
 
 void EndThroughHalt(int status, void*) {
     Halt(status);

@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
         // A flag already on at the wait's start: the FIFO held a whole block
         // more before this one was taken, the next words may be lost.
         if (block > 1 && FifoThresholdReached()) Refuse("FIFO overrun: the logger fell behind");
-        const std::uint64_t limit = MachineMicros() + 4000000u + std::uint64_t(words) * 4000000u / std::uint64_t(Rate);
+        const std::uint64_t limit =
+            MachineMicros() + 4000000u + std::uint64_t(words) * 4000000u / std::uint64_t(Rate);
         while (!FifoThresholdReached())
             if (MachineMicros() > limit) Refuse("the board's FIFO threshold flag never came on");
         for (std::uint16_t i = 0; i < words; ++i)
