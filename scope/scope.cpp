@@ -1,4 +1,5 @@
 // scope: a keyboard-driven oscilloscope on the QM70.
+#include "platform/graph/graph.h"
 #include "platform/runtime/runtime.h"
 #include "platform/textcon/textcon.h"
 #include "scope/colours.h"
@@ -24,8 +25,18 @@ static const char Usage[] =
     "graphics start, a bad machine setting, a board that stopped answering);\n"
     "255 Ctrl-Break; 128+N ended by signal N.\n";
 
+// The normal end: text mode again, the farewell line. Closing the window
+// ends the program here too, whatever it is doing then.
+static void EndScope() {
+    StopGraphics();
+    WriteStr("that's all folks...");
+    WriteLn();
+    Halt(0);
+}
+
 int main(int argc, char** argv) {
     StartProgram("scope", Usage, argc, argv);
+    SetWindowCloseProc(EndScope);
     StartGraphics();
     ChooseColours();
     BuildScreen();
@@ -34,8 +45,5 @@ int main(int argc, char** argv) {
     ShowAllSettings();
     DrawGraticule();
     KeyboardLoop();
-    StopGraphics();
-    WriteStr("that's all folks...");
-    WriteLn();
-    Halt(0);
+    EndScope();
 }

@@ -15,7 +15,8 @@ namespace qm70::core {
 // kInterrupt: a hardware interrupt request. kTerminate, kBreak: the program is
 // to end (a terminating signal, Ctrl-Break). kStop, kContinue: job control (the
 // terminal is given back before the program stops, and taken again after).
-// kFailure: a platform piece cannot carry on (a write that failed).
+// kFailure: a platform piece cannot carry on (a write that failed). kClose:
+// the user closed the program's window.
 enum class Event : unsigned {
     kInterrupt = 0,
     kTerminate = 1,
@@ -23,7 +24,8 @@ enum class Event : unsigned {
     kStop = 3,
     kContinue = 4,
     kFailure = 5,
-    kCount = 6
+    kClose = 6,
+    kCount = 7
 };
 
 namespace detail {

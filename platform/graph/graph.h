@@ -124,6 +124,13 @@ void InitGraph(std::int16_t& driver, std::int16_t& mode, const char* path);
 std::int16_t GraphResult();
 void CloseGraph(); // back to the text screen
 
+// What closing the window (its close button) does. Without a step it types
+// Alt+X, to be read in its turn. With one, `end` runs on the main flow at its
+// next instruction boundary, whatever the program is doing (a record that
+// would last minutes included), and ends the program; should it return, the
+// program ends with exit code 0.
+void SetWindowCloseProc(void (*end)());
+
 // The screen's width - 1 and height - 1, whatever the viewport (-1 while no
 // screen is open).
 std::int16_t GetMaxX();

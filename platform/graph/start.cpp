@@ -44,6 +44,14 @@ void CloseWindow() {
     core::SetEndsInHandlers(true);
 }
 
+void (*g_close_proc)() = nullptr;
+
+void TakeClose() {
+    if (core::Ending() || !g_close_proc) return;
+    g_close_proc();
+    core::Halt(0);
+}
+
 void IdleHook() {
     if (Window* w = State().window.get()) w->Idle();
     remote::AtIdle();
@@ -191,6 +199,12 @@ void CloseGraph() {
         return;
     }
     CloseScreen();
+}
+
+void SetWindowCloseProc(void (*end)()) {
+    g_close_proc = end;
+    qm70::core::SetEventHandler(qm70::core::Event::kClose, TakeClose);
+    Window::SetCloseEnds(end != nullptr);
 }
 
 std::int16_t GetMaxX() {

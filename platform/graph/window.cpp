@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,6 +19,8 @@ namespace {
 // The PC's keyboard buffer held 15 keys; a little more does no harm, and a
 // bound keeps a held-down key from piling up without end.
 constexpr std::size_t kTypeAhead = 64;
+
+std::atomic<bool> g_close_ends{false};
 
 // Room left for window borders and a panel when fitting the desktop.
 constexpr int kDesktopMargin = 64;
@@ -63,8 +66,7 @@ bool ParseDisplayChoice(const char* setting, DisplayChoice* choice, std::string*
 }
 
 Window::Window(const Card& card, const Framebuffer& fb)
-    : fb_(fb), colours_(MakeArgbTable(card.palette)),
-      shown_height_(ShownHeight(card)) {}
+    : fb_(fb), colours_(MakeArgbTable(card.palette)), shown_height_(ShownHeight(card)) {}
 
 std::unique_ptr<Window> Window::Open(const Card& card, const Framebuffer& fb, std::string* error) {
     core::Instruction step;
@@ -207,8 +209,13 @@ void Window::Handle(const SDL_Event& event) {
         break;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-            // Closing the window ends the program as Alt+X does.
-            Push({0, 45});
+            // Closing the window ends the program as Alt+X does: at once,
+            // when the program has said how (taken when this step ends, as
+            // Ctrl-Break is), or else by typing it.
+            if (g_close_ends.load())
+                core::Post(core::Event::kClose);
+            else
+                Push({0, 45});
         } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                    event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             dirty_ = true;
@@ -217,6 +224,10 @@ void Window::Handle(const SDL_Event& event) {
     default:
         break;
     }
+}
+
+void Window::SetCloseEnds(bool ends) {
+    g_close_ends.store(ends);
 }
 
 void Window::Idle() {

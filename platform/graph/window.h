@@ -56,6 +56,10 @@ class Window final : public keys::KeySource {
 
     static constexpr unsigned kIdlePresentMs = 40;
 
+    // Whether closing the window posts core::Event::kClose (whose handler
+    // ends the program at once) rather than typing Alt+X.
+    static void SetCloseEnds(bool ends);
+
   private:
     Window(const Card& card, const Framebuffer& fb);
     void TakeEvents(int wait_ms);

@@ -136,5 +136,34 @@ TEST(RealWindow, CtrlBreakEndsALongRecordAtOnce) {
     fs::remove_all(dir);
 }
 
+// Closing the window during a record that would last minutes (1 S/div, a
+// long record, started by the program's own trigger) ends the scope at once
+// as Alt+X does: text mode, the farewell line, exit code 0. The window goes
+// once the record's sample counter is loaded, so the program is inside the
+// record's wait.
+TEST(RealWindow, ClosingTheWindowEndsALongRecordAtOnce) {
+    fs::path dir = fs::path(::testing::TempDir()) / ("scope-close-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::string command =
+        "env QM70_DISPLAY=window QM70_GRAPHICS=vga QM70_TRACE=" + (dir / "trace").string() + " " +
+        std::string(QM70_XVFB_DRIVE) + " --timeout 15 --stdout " + (dir / "stdout").string() +
+        " --stderr " + (dir / "stderr").string() +
+        " --window '^scope' --keys 'Down Down Right Right Right Right Right Right Right Right "
+        "Right Right Right Right Down Down Down Down Right Right Right Right Right Insert' "
+        "--wait-trace 'out16 0x0222 0x8426' --close " +
+        QM70_X_CLOSE_WINDOW + " -- " + SCOPE_PATH;
+    int status = std::system(command.c_str());
+    int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (code == 77) GTEST_SKIP() << "no Xvfb, xdotool or ImageMagick here";
+    EXPECT_EQ(code, 0) << ReadAll(dir / "stderr");
+    EXPECT_EQ(ReadAll(dir / "stdout"), "that's all folks...\n");
+    std::string trace = ReadAll(dir / "trace");
+    std::size_t load = trace.find("out16 0x0222 0x8426");
+    ASSERT_NE(load, std::string::npos);
+    EXPECT_EQ(trace.find("in16 0x0220", load), std::string::npos) << "the record ran to its end";
+    EXPECT_NE(trace.rfind(" exit 0\n"), std::string::npos);
+    fs::remove_all(dir);
+}
+
 } // namespace
 } // namespace qm70::test
