@@ -153,8 +153,8 @@ void BM_SignalSine(benchmark::State& state) {
 }
 BENCHMARK(BM_SignalSine);
 
-// A one-second, 48 kHz recording, looped: a WAV channel (from the mapping)
-// and a capture CSV's channel (times searched).
+// A one-second, 48 kHz recording, looped: a WAV channel (from the file's
+// bytes, read at start) and a capture CSV's channel (times searched).
 void BM_SignalFile(benchmark::State& state, const char* kind) {
     std::string path = Temp(kind);
     constexpr int kFrames = 48000;
@@ -185,6 +185,29 @@ void BM_SignalFile(benchmark::State& state, const char* kind) {
 }
 BENCHMARK_CAPTURE(BM_SignalFile, wav, "r.wav");
 BENCHMARK_CAPTURE(BM_SignalFile, csv, "r.csv");
+
+// Opening a float WAV recording of N MiB: the whole file read into memory.
+void BM_OpenRecording(benchmark::State& state) {
+    std::string path = Temp("big.wav");
+    {
+        formats::WavWriter w;
+        std::string error;
+        if (!w.Open(path.c_str(), &error) || !w.Begin(1, 48000)) std::abort();
+        for (std::int64_t i = 0; i < state.range(0) * (1 << 18); ++i)
+            w.Add(float(i % 100) / 50.0f);
+        if (!w.Flush()) std::abort();
+    }
+    for (auto _ : state) {
+        sim::RecordingOpener opener;
+        std::string why;
+        auto recording = opener.Open(path, 1, &why);
+        if (!recording) state.SkipWithError(why.c_str());
+        benchmark::DoNotOptimize(recording);
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0) * (1 << 20));
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_OpenRecording)->Arg(16)->Arg(256)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace qm70::capture

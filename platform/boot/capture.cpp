@@ -10,6 +10,8 @@
 #include "platform/capture/capture.h"
 #include "platform/capture/tap.h"
 #include "platform/core/program.h"
+#include "platform/core/shown_text.h"
+#include "platform/sim/file_signal.h"
 
 namespace qm70::boot {
 namespace {
@@ -41,6 +43,12 @@ bool BootCapture(const char* path, std::string* error) {
     // pollmode converts one sample at a time: nothing paced to make a WAV of.
     bool paced = std::strcmp(core::ProgramName(), "pollmode") != 0;
     const char* program = *core::ProgramName() ? core::ProgramName() : "this program";
+    // A capture onto a recording the machine plays would destroy it (and
+    // then play what it writes): refused, whatever name reaches the file.
+    for (const auto& [file, name] : sim::PlayedFiles())
+        c->KeepOff(file, "the same file as the recording the simulated board plays (file:" +
+                             core::ShownText(name, core::kShownPathBytes) +
+                             "); capture to another file");
     if (!c->Open(path, program, paced, error)) return false;
     c->OnFailure(CaptureFailed);
     g_capture = c.release();

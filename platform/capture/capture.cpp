@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/core/output_file.h"
+#include "platform/core/shown_text.h"
 #include "platform/formats/capture_csv.h"
 
 namespace qm70::capture {
@@ -14,6 +16,7 @@ using protocol::Origin;
 
 constexpr std::size_t kFlushBytes = 256 * 1024;
 constexpr Ns kFlushNs = 200'000'000;
+constexpr unsigned kLastWavNumber = 9999;
 
 bool EndsWith(const std::string& s, const char* tail) {
     std::size_t n = std::strlen(tail);
@@ -43,19 +46,23 @@ const char* InputText(const protocol::Sample& s) {
 
 bool Capture::Open(const std::string& path, const char* program, bool paced, std::string* error) {
     path_ = path;
+    shown_ = core::ShownText(path, core::kShownPathBytes);
     wav_ = EndsWith(path, ".wav");
     if (!wav_ && !EndsWith(path, ".csv")) {
-        *error = "QM70_CAPTURE=" + path + ": the file must end in .csv or .wav";
+        *error = "QM70_CAPTURE=" + shown_ + ": the file must end in .csv or .wav";
         return false;
     }
     if (wav_ && !paced) {
-        *error = "QM70_CAPTURE=" + path + ": " + program +
+        *error = "QM70_CAPTURE=" + shown_ + ": " + program +
                  " makes single conversions, which have no sample rate for a WAV file; "
                  "capture to a .csv file instead";
         return false;
     }
     if (wav_) {
         stem_ = path.substr(0, path.size() - 4);
+        rules_.unseekable = "not a file that can seek (a pipe or a terminal), which a WAV file "
+                            "needs: its header is rewritten as it grows; capture to a .csv file "
+                            "to stream";
         std::string why;
         if (!NextWav(&why)) {
             *error = "QM70_CAPTURE: " + why;
@@ -64,33 +71,57 @@ bool Capture::Open(const std::string& path, const char* program, bool paced, std
         return true;
     }
     std::string why;
-    if (!csv_.Open(path.c_str(), &why)) {
-        *error = "QM70_CAPTURE: " + why;
+    if (!csv_.Open(path.c_str(), rules_, &why)) {
+        *error = "QM70_CAPTURE: " + shown_ + ": " + why;
         return false;
     }
     char* p = csv_.Reserve(formats::kCsvHeader.size());
     std::memcpy(p, formats::kCsvHeader.data(), formats::kCsvHeader.size());
     csv_.Commit(formats::kCsvHeader.size());
     if (!csv_.Flush()) {
-        *error = "QM70_CAPTURE: " + path + ": " + std::strerror(csv_.error());
+        *error = "QM70_CAPTURE: " + shown_ + ": " + std::strerror(csv_.error());
         return false;
     }
     return true;
 }
 
-// The next WAV file, with a placeholder layout until its first acquisition.
+// The next WAV file, with a placeholder layout until its first acquisition:
+// the name given, then the first free FILE-N.wav after the last one made.
 bool Capture::NextWav(std::string* why) {
-    ++wav_number_;
-    wav_name_ = wav_number_ == 1 ? path_ : stem_ + "-" + std::to_string(wav_number_) + ".wav";
     if (wav_out_) wav_out_->Close();
     wav_out_ = std::make_unique<formats::WavWriter>();
     wav_out_->SetLimit(wav_limit_);
-    if (!wav_out_->Open(wav_name_.c_str(), why)) return false;
+    std::string reason;
+    if (wav_number_ == 0) {
+        wav_number_ = 1;
+        wav_name_ = path_;
+        if (!wav_out_->Open(path_.c_str(), rules_, &reason)) {
+            *why = shown_ + ": " + reason;
+            return false;
+        }
+    } else {
+        auto numbered = [this](unsigned n) { return stem_ + "-" + std::to_string(n) + ".wav"; };
+        unsigned number = 0;
+        int fd = core::CreateNumbered(numbered, wav_number_ + 1, kLastWavNumber, &number, &reason);
+        if (fd < 0 && errno == EEXIST) {
+            *why = core::ShownText(numbered(wav_number_ + 1), core::kShownPathBytes) + " to -" +
+                   std::to_string(kLastWavNumber) + ".wav all exist";
+            return false;
+        }
+        if (fd < 0) {
+            *why = core::ShownText(numbered(number), core::kShownPathBytes) + ": " + reason;
+            return false;
+        }
+        wav_number_ = number;
+        wav_name_ = numbered(number);
+        wav_out_->Adopt(fd);
+    }
     wav_has_shape_ = false;
     wav_cut_ = false;
     wav_comment_.clear();
     if (!wav_out_->Begin(1, 1000)) {
-        *why = wav_name_ + ": " + std::strerror(wav_out_->sink().error());
+        *why = core::ShownText(wav_name_, core::kShownPathBytes) + ": " +
+               std::strerror(wav_out_->sink().error());
         return false;
     }
     return true;
@@ -228,7 +259,8 @@ void Capture::Finish() {
 }
 
 void Capture::Fail(const std::string& file, int error) {
-    FailWith("QM70_CAPTURE: " + file + ": " + std::strerror(error ? error : EIO));
+    FailWith("QM70_CAPTURE: " + core::ShownText(file, core::kShownPathBytes) + ": " +
+             std::strerror(error ? error : EIO));
 }
 
 void Capture::FailWith(const std::string& text) {

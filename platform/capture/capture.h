@@ -9,6 +9,13 @@
 //             hertz. An acquisition of another shape (entries or divider)
 //             starts the next file: FILE-2.wav, FILE-3.wav, ...; so does one
 //             that would pass 4 GiB. Words of no paced conversion are left out.
+//             The next files are new ones: a name that exists (a file, a
+//             link) is passed over for the next free number.
+//
+// The file named is created or emptied, never one the capture was told to
+// keep off (a recording the machine plays), through whatever name. A CSV may
+// be a FIFO with a reader (it is written as it goes); a WAV, whose header is
+// rewritten, needs a file that can seek.
 //
 // Flushed at the end of every burst of FIFO reads that brought paced words (a
 // block, a record), otherwise once 256 KiB or 200 ms of machine time have
@@ -34,6 +41,11 @@ using protocol::Ns;
 
 class Capture {
   public:
+    // A file the capture must never write, whatever name reaches it, and
+    // what it is (for the refusal); before Open.
+    void KeepOff(const formats::FileId& file, const std::string& what) {
+        rules_.keep_off.emplace_back(file, what);
+    }
     // Checks the name and creates the file; false with one line saying why.
     // `paced`: the program makes paced acquisitions (a WAV needs them).
     bool Open(const std::string& path, const char* program, bool paced, std::string* error);
@@ -77,7 +89,9 @@ class Capture {
     void FailWith(const std::string& text);
 
     bool wav_ = false;
-    std::string path_; // as given
+    std::string path_;  // as given
+    std::string shown_; // as messages show it
+    formats::SinkRules rules_;
     std::string stem_; // without ".wav"
     formats::FileSink csv_;
     std::unique_ptr<formats::WavWriter> wav_out_;

@@ -3,18 +3,22 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/core/output_file.h"
 
 namespace qm70::formats {
 namespace {
 
-// All of `n` bytes at `offset`, through short writes and interruptions;
-// `written` counts what reached the file.
-bool WriteAll(int fd, const char* data, std::size_t n, std::uint64_t offset, int* error,
-              std::size_t* written = nullptr) {
+// All of `n` bytes at `offset` (a file that cannot seek: after what it
+// holds), through short writes and interruptions; `written` counts what
+// reached the file.
+bool WriteAll(int fd, bool seekable, const char* data, std::size_t n, std::uint64_t offset,
+              int* error, std::size_t* written = nullptr) {
     std::size_t total = 0;
     while (n > 0) {
-        ssize_t done = ::pwrite(fd, data, n, off_t(offset));
+        ssize_t done = seekable ? ::pwrite(fd, data, n, off_t(offset)) : ::write(fd, data, n);
         if (done < 0 && errno == EINTR) continue;
         if (done <= 0) {
             *error = done < 0 ? errno : ENOSPC;
@@ -36,21 +40,50 @@ FileSink::~FileSink() {
     Close();
 }
 
-bool FileSink::Open(const char* path, std::string* error) {
-    fd_ = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) {
-        *error = std::string(path) + ": " + std::strerror(errno);
+bool FileSink::Open(const char* path, const SinkRules& rules, std::string* why) {
+    // Not O_TRUNC: the file is emptied once it is known to be none to keep.
+    int fd = core::OpenOutput(path, O_CREAT, why);
+    if (fd < 0) {
+        if (errno == ENXIO && !rules.unseekable.empty()) *why = rules.unseekable;
         return false;
     }
-    buffer_ = std::make_unique<char[]>(kBufferBytes);
+    struct stat st {};
+    std::string refusal;
+    if (::fstat(fd, &st) != 0) {
+        refusal = std::strerror(errno);
+    } else {
+        for (const auto& [id, what] : rules.keep_off)
+            if (IdOf(st) == id) refusal = what;
+    }
+    bool seekable = ::lseek(fd, 0, SEEK_CUR) >= 0;
+    if (refusal.empty() && !rules.unseekable.empty() && !seekable) refusal = rules.unseekable;
+    if (refusal.empty() && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)
+        refusal = std::strerror(errno);
+    if (!refusal.empty()) {
+        *why = refusal;
+        ::close(fd);
+        return false;
+    }
+    Adopt(fd);
+    seekable_ = seekable;
     return true;
+}
+
+void FileSink::Adopt(int fd) {
+    Close();
+    fd_ = fd;
+    seekable_ = true;
+    used_ = 0;
+    size_ = 0;
+    error_ = 0;
+    if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferBytes);
 }
 
 bool FileSink::Flush() {
     if (failed() || fd_ < 0) return false;
     if (used_ == 0) return true;
     std::size_t written = 0;
-    if (!WriteAll(fd_, buffer_.get(), used_, size_, &error_, &written)) {
+    if (!WriteAll(fd_, seekable_, buffer_.get(), used_, size_, &error_, &written)) {
         // Keep the whole units that made it, no half line or frame.
         std::size_t keep = 0;
         if (unit_ > 0) {
@@ -75,15 +108,19 @@ bool FileSink::Flush() {
 
 bool FileSink::Patch(std::uint64_t offset, const void* data, std::size_t n) {
     if (fd_ < 0) return false;
+    if (!seekable_) {
+        if (!failed()) error_ = ESPIPE;
+        return false;
+    }
     int error = 0;
-    if (WriteAll(fd_, static_cast<const char*>(data), n, offset, &error)) return true;
+    if (WriteAll(fd_, seekable_, static_cast<const char*>(data), n, offset, &error)) return true;
     if (!failed()) error_ = error;
     return false;
 }
 
 bool FileSink::Append(const void* data, std::size_t n) {
     if (failed() || fd_ < 0 || used_ != 0) return false;
-    if (!WriteAll(fd_, static_cast<const char*>(data), n, size_, &error_)) {
+    if (!WriteAll(fd_, seekable_, static_cast<const char*>(data), n, size_, &error_)) {
         if (::ftruncate(fd_, off_t(size_)) != 0) {
         }
         return false;

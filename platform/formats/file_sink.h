@@ -1,15 +1,30 @@
 // A file written as it goes: whole units (CSV lines, WAV frames) collect in a
 // buffer allocated once, and go to the file on Flush. A write that fails part
 // way keeps the whole units that reached the file and cuts off the rest, so
-// the file never ends in half a unit.
+// the file never ends in half a unit. A file that cannot seek (a pipe, a
+// terminal) is written in order, as a stream, and cannot be patched.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/formats/file_id.h"
 
 namespace qm70::formats {
+
+// What the file a sink opens must be.
+struct SinkRules {
+    // Not empty: the file is rewritten in place (a WAV header), and one that
+    // cannot seek (a pipe, a terminal) is refused with this reason.
+    std::string unseekable;
+    // Files it must not be, through any name, and what each is (for the
+    // refusal): the recordings the machine plays.
+    std::vector<std::pair<FileId, std::string>> keep_off;
+};
 
 class FileSink {
   public:
@@ -20,8 +35,13 @@ class FileSink {
     FileSink(const FileSink&) = delete;
     FileSink& operator=(const FileSink&) = delete;
 
-    // Creates (or empties) `path` for writing. False with a reason when it cannot.
-    bool Open(const char* path, std::string* error);
+    // Creates (or empties) `path` for writing; a FIFO must have a reader. A
+    // regular file is emptied only once it is known to be none of the rules'
+    // files. False, with the reason (not the name) in `why`, when it cannot.
+    bool Open(const char* path, const SinkRules& rules, std::string* why);
+    bool Open(const char* path, std::string* why) { return Open(path, SinkRules{}, why); }
+    // Writes to `fd`, a new, empty regular file of the caller's.
+    void Adopt(int fd);
     // What a unit is: a line (ends in '\n', the default) or `bytes` bytes.
     void SetUnit(std::size_t bytes) { unit_ = bytes; }
     bool is_open() const { return fd_ >= 0; }
@@ -51,6 +71,7 @@ class FileSink {
 
   private:
     int fd_ = -1;
+    bool seekable_ = true;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
     std::uint64_t size_ = 0;

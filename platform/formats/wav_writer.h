@@ -26,7 +26,12 @@ class WavWriter {
     static constexpr unsigned kMaxChannels = 256;
     static constexpr std::uint64_t kMaxBytes = 0xFFFFFFFFull; // what the RIFF size can count
 
-    bool Open(const char* path, std::string* error) { return sink_.Open(path, error); }
+    bool Open(const char* path, const SinkRules& rules, std::string* why) {
+        return sink_.Open(path, rules, why);
+    }
+    bool Open(const char* path, std::string* why) { return sink_.Open(path, why); }
+    // Writes to `fd`, a new, empty regular file of the caller's.
+    void Adopt(int fd) { sink_.Adopt(fd); }
     // Starts the file over with this layout; only while no frame is written.
     bool Begin(unsigned channels, std::uint32_t rate);
     // The next sample, in channel order: a frame goes out once complete.

@@ -5,7 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/mman.h>
+#include <mutex>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -16,47 +17,44 @@
 
 namespace qm70::sim {
 
-class MappedFile {
-  public:
-    ~MappedFile() {
-        if (data_) ::munmap(data_, size_);
+namespace {
+
+std::mutex g_played_mutex;
+std::vector<std::pair<formats::FileId, std::string>> g_played;
+
+void NotePlayed(const formats::FileId& id, const std::string& path) {
+    std::lock_guard lock(g_played_mutex);
+    for (const auto& [played, name] : g_played)
+        if (played == id) return;
+    g_played.emplace_back(id, path);
+}
+
+// The whole of an open regular file of `size` bytes. A file that shrinks
+// while it is read gives what was there; one that grows, its first `size`
+// bytes.
+std::shared_ptr<const RecordingFile> ReadWhole(int fd, std::size_t size, std::string* why) {
+    auto file = std::make_shared<RecordingFile>();
+    file->bytes.reset(new (std::nothrow) unsigned char[size]);
+    if (!file->bytes) {
+        *why = "not enough memory to read its " + std::to_string(size) + " bytes";
+        return nullptr;
     }
-    static std::shared_ptr<const MappedFile> Open(const std::string& path, std::string* why) {
-        // Not blocking on a FIFO or a device: only regular files are recordings.
-        int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
-            *why = path + ": " + std::strerror(errno);
+    while (file->size < size) {
+        ssize_t got = ::read(fd, file->bytes.get() + file->size, size - file->size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            *why = std::strerror(errno);
             return nullptr;
         }
-        struct stat st {};
-        auto file = std::shared_ptr<MappedFile>(new MappedFile);
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            *why = path + ": not a regular file";
-        } else if (st.st_size == 0) {
-            *why = path + ": empty file";
-        } else {
-            void* p = ::mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-            if (p == MAP_FAILED) {
-                *why = path + ": " + std::strerror(errno);
-            } else {
-                file->data_ = p;
-                file->size_ = std::size_t(st.st_size);
-            }
-        }
-        ::close(fd);
-        if (!file->data_) return nullptr;
-        return file;
+        if (got == 0) break;
+        file->size += std::size_t(got);
     }
-    const unsigned char* bytes() const { return static_cast<const unsigned char*>(data_); }
-    std::size_t size() const { return size_; }
-
-  private:
-    MappedFile() = default;
-    void* data_ = nullptr;
-    std::size_t size_ = 0;
-};
-
-namespace {
+    if (file->size == 0) {
+        *why = "empty file";
+        return nullptr;
+    }
+    return file;
+}
 
 // Samples 0..n-1 at increasing times within one period, interpolated, looped.
 // Subclasses say where sample i lies and what it holds.
@@ -117,7 +115,7 @@ class Looped : public Recording {
 
 class WavRecording final : public Looped {
   public:
-    WavRecording(std::shared_ptr<const MappedFile> file, const formats::WavData& wav,
+    WavRecording(std::shared_ptr<const RecordingFile> file, const formats::WavData& wav,
                  unsigned channel, std::uint16_t range)
         : file_(std::move(file)), wav_(wav), channel_(channel), range_(range) {
         n_ = std::size_t(wav.frames);
@@ -130,14 +128,17 @@ class WavRecording final : public Looped {
     double Value(std::size_t i) const override {
         float v = wav_.Sample(i, channel_);
         if (wav_.format == formats::WavData::kPcm16) return PcmVolts(int(v), range_);
-        return std::isfinite(v) ? double(v) : 0.0;
+        // Far beyond any range, as a capture's volts are; and the line
+        // between two neighbours stays finite.
+        if (!std::isfinite(v)) return 0.0;
+        return std::clamp(double(v), -kMaxRecordedVolts, kMaxRecordedVolts);
     }
     std::size_t Before(double phase) const override {
         auto i = std::size_t(phase / step_);
         return i >= n_ ? n_ - 1 : i;
     }
 
-    std::shared_ptr<const MappedFile> file_;
+    std::shared_ptr<const RecordingFile> file_;
     formats::WavData wav_;
     unsigned channel_;
     std::uint16_t range_;
@@ -190,6 +191,25 @@ double PcmVolts(int sample, std::uint16_t range) {
     }
 }
 
+std::shared_ptr<const Recording> PlayRecording(std::shared_ptr<const RecordingFile> file,
+                                               RecordingKind kind, unsigned column,
+                                               std::uint16_t range, std::string* why) {
+    if (kind == RecordingKind::kWav) {
+        formats::WavData data;
+        if (!formats::ParseWav(file->bytes.get(), file->size, &data, why)) return nullptr;
+        if (column >= data.channels) {
+            *why = "no channel " + std::to_string(column) + " (it has " +
+                   std::to_string(data.channels) + ", counted from 0)";
+            return nullptr;
+        }
+        return std::make_shared<WavRecording>(std::move(file), data, column, range);
+    }
+    formats::CsvSeries series;
+    std::string_view text(reinterpret_cast<const char*>(file->bytes.get()), file->size);
+    if (!formats::ReadCaptureCsv(text, int(column), &series, why)) return nullptr;
+    return std::make_shared<SeriesRecording>(std::move(series));
+}
+
 RecordingOpener::RecordingOpener() = default;
 RecordingOpener::~RecordingOpener() = default;
 
@@ -219,33 +239,48 @@ std::shared_ptr<const Recording> RecordingOpener::Open(std::string_view source, 
         return nullptr;
     }
     std::string name(path);
-    std::shared_ptr<const MappedFile>& file = files_[name];
-    if (!file) file = MappedFile::Open(name, why);
-    if (!file) {
-        files_.erase(name);
+    // Not blocking on a FIFO or a device: only regular files are recordings.
+    int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *why = name + ": " + std::strerror(errno);
         return nullptr;
     }
+    struct stat st {};
     std::string reason;
-    if (wav) {
-        formats::WavData data;
-        if (!formats::ParseWav(file->bytes(), file->size(), &data, &reason)) {
-            *why = name + ": " + reason;
-            return nullptr;
-        }
-        if (column >= data.channels) {
-            *why = name + ": no channel " + std::to_string(column) + " (it has " +
-                   std::to_string(data.channels) + ", counted from 0)";
-            return nullptr;
-        }
-        return std::make_shared<WavRecording>(file, data, column, range);
+    std::shared_ptr<const RecordingFile> file;
+    if (::fstat(fd, &st) != 0) {
+        reason = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        reason = "not a regular file";
+    } else if (st.st_size == 0) {
+        reason = "empty file";
+    } else if (std::uint64_t(st.st_size) > kMaxRecordingBytes) {
+        reason = std::to_string(st.st_size) + " bytes, more than a recording may have (" +
+                 std::to_string(kMaxRecordingBytes >> 30) + " GiB: it is read into memory)";
+    } else {
+        std::shared_ptr<const RecordingFile>& known = files_[formats::IdOf(st)];
+        if (!known) known = ReadWhole(fd, std::size_t(st.st_size), &reason);
+        file = known;
+        if (!file) files_.erase(formats::IdOf(st));
     }
-    formats::CsvSeries series;
-    std::string_view text(reinterpret_cast<const char*>(file->bytes()), file->size());
-    if (!formats::ReadCaptureCsv(text, int(column), &series, &reason)) {
+    ::close(fd);
+    if (!file) {
         *why = name + ": " + reason;
         return nullptr;
     }
-    return std::make_shared<SeriesRecording>(std::move(series));
+    std::shared_ptr<const Recording> recording = PlayRecording(
+        file, wav ? RecordingKind::kWav : RecordingKind::kCsv, column, range, &reason);
+    if (!recording) {
+        *why = name + ": " + reason;
+        return nullptr;
+    }
+    NotePlayed(formats::IdOf(st), name);
+    return recording;
+}
+
+std::vector<std::pair<formats::FileId, std::string>> PlayedFiles() {
+    std::lock_guard lock(g_played_mutex);
+    return g_played;
 }
 
 } // namespace qm70::sim

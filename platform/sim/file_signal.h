@@ -9,18 +9,25 @@
 // span x n / (n-1) (its first sample one mean spacing after its last), from
 // the time of its first row. A series of one sample is a constant.
 //
-// Large files are mapped, not read: a WAV channel plays straight from the
-// mapping, which all channels from the same file share; a CSV keeps only the
-// times and volts of its one channel.
+// Files are read whole into memory when they are opened (at start), never
+// mapped: whatever another process does to a file later (truncates it,
+// rewrites it, removes it) changes nothing the machine plays, and cannot
+// fault the program. A WAV channel plays from the file's bytes, which all
+// channels from the same file share; a CSV keeps only the times and volts of
+// its one channel. A file larger than kMaxRecordingBytes is refused.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/clock/clock.h"
+#include "platform/formats/file_id.h"
 
 namespace qm70::sim {
 
@@ -33,9 +40,26 @@ class Recording {
     virtual SimNs RisingCrossing(double sign, double level, SimNs from) const = 0;
 };
 
-class MappedFile;
+constexpr std::uint64_t kMaxRecordingBytes = std::uint64_t(1) << 30;
+// A float WAV sample beyond it plays as it (one that is no number, as 0 V).
+constexpr double kMaxRecordedVolts = 1e6;
 
-// Opens the recordings of one QM70_SIM text, sharing the files' mappings.
+// A recording file's bytes, as read.
+struct RecordingFile {
+    std::unique_ptr<unsigned char[]> bytes;
+    std::size_t size = 0;
+};
+
+enum class RecordingKind { kWav, kCsv };
+
+// Channel `column` of `file`, a WAV file or a capture's CSV; `range` the
+// range code, for the scale of 16-bit PCM. nullptr with the reason when the
+// file cannot be played.
+std::shared_ptr<const Recording> PlayRecording(std::shared_ptr<const RecordingFile> file,
+                                               RecordingKind kind, unsigned column,
+                                               std::uint16_t range, std::string* why);
+
+// Opens the recordings of one QM70_SIM text, each file read once.
 class RecordingOpener {
   public:
     RecordingOpener();
@@ -46,8 +70,12 @@ class RecordingOpener {
                                           std::string* why);
 
   private:
-    std::map<std::string, std::shared_ptr<const MappedFile>> files_;
+    std::map<formats::FileId, std::shared_ptr<const RecordingFile>> files_;
 };
+
+// Every file a recording of this process was read from, and its path as the
+// QM70_SIM word gave it: files nothing of the machine may write.
+std::vector<std::pair<formats::FileId, std::string>> PlayedFiles();
 
 // Volts of a 16-bit PCM sample: the full scale of the range's codes, so that
 // a sample plays as the code it spells (range 3: offset by 32768).

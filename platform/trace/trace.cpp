@@ -4,9 +4,12 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <unistd.h>
 
 #include "platform/clock/clock.h"
+#include "platform/core/output_file.h"
 #include "platform/core/program.h"
 #include "platform/core/shown_text.h"
 
@@ -73,11 +76,17 @@ void WriteHeld() {
 
 bool Open(const char* path, std::string* error) {
     std::lock_guard lock(g_mutex);
-    std::FILE* f = std::fopen(path, "a");
+    // A FIFO with a reader gets the lines as they are written; one with no
+    // reader is refused rather than waited for.
+    std::string why;
+    int fd = core::OpenOutput(path, O_CREAT | O_APPEND, &why);
+    std::FILE* f = fd >= 0 ? ::fdopen(fd, "a") : nullptr;
     if (!f) {
-        const int why = errno;
-        if (error)
-            *error = core::ShownText(path, core::kShownPathBytes) + ": " + std::strerror(why);
+        if (fd >= 0) {
+            why = std::strerror(errno);
+            ::close(fd);
+        }
+        if (error) *error = core::ShownText(path, core::kShownPathBytes) + ": " + why;
         return false;
     }
     if (g_file) std::fclose(g_file);

@@ -174,6 +174,32 @@ TEST_F(CaptureOnModel, RecordsOfOneShapeShareAFileAndANewShapeStartsTheNext) {
     EXPECT_EQ(second.data.frames, 1000u);
 }
 
+// The next files are new ones: a name that is taken (a link to a file of the
+// user's, a link to nowhere, a file of an earlier run) is passed over, never
+// followed or written, for the next free number.
+TEST_F(CaptureOnModel, ANewShapeTakesTheNextFreeName) {
+    Start("range=2 ch0=dc:1.25", "s.wav");
+    namespace fs = std::filesystem;
+    std::ofstream(dir / "mine.txt") << "the user's own";
+    fs::create_symlink(dir / "mine.txt", dir / "s-2.wav");
+    std::ofstream(dir / "s-3.wav") << "an earlier run";
+    fs::create_symlink(dir / "planted.wav", dir / "s-5.wav");
+    SetSingleChannel(0, Normal);
+    ReadRange();
+    for (double interval : {12.5e-6, 25e-6, 50e-6}) {
+        SetConversionInterval(interval);
+        Record(0x201, 400);
+    }
+    capture.Finish();
+    EXPECT_EQ(ReadAll(dir / "mine.txt"), "the user's own");
+    EXPECT_TRUE(fs::is_symlink(dir / "s-2.wav"));
+    EXPECT_EQ(ReadAll(dir / "s-3.wav"), "an earlier run");
+    EXPECT_FALSE(fs::exists(dir / "planted.wav"));
+    EXPECT_EQ(ReadWav(dir / "s.wav").data.rate, 80000u);
+    EXPECT_EQ(ReadWav(dir / "s-4.wav").data.rate, 40000u);
+    EXPECT_EQ(ReadWav(dir / "s-6.wav").data.rate, 20000u);
+}
+
 // A free run over 16 entries: 16 WAV channels, each
 // its entry's level, at 50 MHz / divider / 16.
 TEST_F(CaptureOnModel, AFreeRunIsOneWavChannelPerEntry) {

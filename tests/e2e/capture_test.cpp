@@ -3,6 +3,7 @@
 // captured signals play back into the programs; bad captures are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -42,6 +43,15 @@ class CaptureRun : public ::testing::Test {
         if (!HasFailure()) fs::remove_all(dir);
     }
     std::string File(const std::string& name) const { return (dir / name).string(); }
+    // fifomode's WAV capture of `blocks` blocks of the default inputs, as `name`.
+    void Record(const std::string& name, int blocks) {
+        ProgramOptions o;
+        o.args = {"20000"};
+        o.env["QM70_SIM"] = "clock=stepped";
+        o.env["QM70_KEYS"] = "wait:" + std::to_string(blocks) + " char:x";
+        o.env["QM70_CAPTURE"] = File(name);
+        ASSERT_EQ(RunProgram(FIFOMODE_PATH, o).exit_code, 1);
+    }
 
     fs::path dir;
 };
@@ -175,6 +185,72 @@ TEST_P(RoundTrip, TheCapturePlayedBackGivesPollmodeTheSameFigures) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Capture, RoundTrip, ::testing::Values("csv", "wav"));
+
+// ---- a recording under the program's feet -------------------------------------
+
+// A recording another process empties while a program plays it: the program
+// plays on what it read at start, to the end it would have had.
+TEST_F(CaptureRun, ARecordingEmptiedWhilePlayingPlaysOn) {
+    ASSERT_NO_FATAL_FAILURE(Record("rec.wav", 2));
+    fs::copy_file(File("rec.wav"), File("play.wav"));
+
+    ProgramRun reference =
+        RunStepped(FIFOMODE_PATH, "ch0=file:" + File("rec.wav"), {"20000"}, "wait:5 char:x");
+    ASSERT_EQ(reference.exit_code, 1) << reference.err;
+    // The trace through a pipe holds the program to what the test has read:
+    // emptied after a block of words, the file still has four to play.
+    ProgramOptions o;
+    o.args = {"20000"};
+    o.env["QM70_SIM"] = "clock=stepped ch0=file:" + File("play.wav");
+    o.env["QM70_KEYS"] = "wait:5 char:x";
+    o.trace_pipe = true;
+    bool emptied = false;
+    o.on_output = [&](const ProgramRun& run) {
+        if (emptied || std::count(run.trace.begin(), run.trace.end(), '\n') < 40000) return;
+        emptied = ::truncate(File("play.wav").c_str(), 0) == 0;
+    };
+    ProgramRun run = RunProgram(FIFOMODE_PATH, o);
+    EXPECT_TRUE(emptied);
+    EXPECT_EQ(run.exit_code, 1) << run.err;
+    EXPECT_EQ(run.out, reference.out);
+}
+
+// A capture onto the file a channel plays, through any name: refused before
+// anything is written or any port touched; the recording stays as it was.
+struct OwnSource {
+    const char* name;
+    const char* capture; // the name the capture gives the recording "play.wav"
+};
+
+class CaptureOntoItsSource : public CaptureRun, public ::testing::WithParamInterface<OwnSource> {};
+
+TEST_P(CaptureOntoItsSource, IsRefused) {
+    ASSERT_NO_FATAL_FAILURE(Record("play.wav", 1));
+    const std::string recording = ReadAll(File("play.wav"));
+    fs::create_symlink("play.wav", dir / "link.wav");
+    fs::create_hard_link(dir / "play.wav", dir / "hard.wav");
+
+    ProgramOptions o;
+    o.args = {"20000"};
+    o.env["QM70_SIM"] = "clock=stepped ch3=file:" + File("play.wav");
+    o.env["QM70_KEYS"] = "wait:1 char:x";
+    o.env["QM70_CAPTURE"] = File(GetParam().capture);
+    ProgramRun run = RunProgram(FIFOMODE_PATH, o);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.err, "fifomode: QM70_CAPTURE: " + File(GetParam().capture) +
+                           ": the same file as the recording the simulated board plays (file:" +
+                           File("play.wav") + "); capture to another file\n");
+    for (const auto& e : Events(run.trace))
+        EXPECT_EQ(e.rfind("in", 0) == 0 || e.rfind("out", 0) == 0, false) << e;
+    EXPECT_EQ(ReadAll(File("play.wav")), recording);
+}
+
+INSTANTIATE_TEST_SUITE_P(Capture, CaptureOntoItsSource,
+                         ::testing::Values(OwnSource{"SameName", "play.wav"},
+                                           OwnSource{"ThroughALink", "link.wav"},
+                                           OwnSource{"AnotherPath", "./play.wav"},
+                                           OwnSource{"AHardLink", "hard.wav"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the CSV against the trace ------------------------------------------------
 

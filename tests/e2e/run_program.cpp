@@ -100,7 +100,8 @@ std::vector<std::string> Writes(const std::vector<std::string>& events, std::siz
 
 ProgramRun RunProgram(const std::string& path, const ProgramOptions& options) {
     ProgramRun run;
-    std::string trace_path = options.with_trace ? TempPath("qm70-trace-") : "";
+    bool trace_file = options.with_trace && !options.trace_pipe;
+    std::string trace_path = trace_file ? TempPath("qm70-trace-") : "";
     std::map<std::string, std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string kv = *e;
@@ -109,7 +110,9 @@ ProgramRun RunProgram(const std::string& path, const ProgramOptions& options) {
         env[kv.substr(0, eq)] = kv.substr(eq + 1);
     }
     if (options.console_screen) env["QM70_CONSOLE"] = "screen";
-    if (options.with_trace) env["QM70_TRACE"] = trace_path;
+    if (trace_file) env["QM70_TRACE"] = trace_path;
+    // The pipe's write end is the program's descriptor 3.
+    if (options.trace_pipe) env["QM70_TRACE"] = "/dev/fd/3";
     env["QM70_DISPLAY"] = "headless";
     for (const auto& [k, v] : options.env)
         env[k] = v;
@@ -128,25 +131,30 @@ ProgramRun RunProgram(const std::string& path, const ProgramOptions& options) {
         argv.push_back(s.data());
     argv.push_back(nullptr);
 
-    int out_pipe[2], err_pipe[2];
+    int out_pipe[2], err_pipe[2], trace_pipe[2] = {-1, -1};
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return run;
+    if (options.trace_pipe && pipe(trace_pipe) != 0) return run;
     pid_t pid = fork();
     if (pid == 0) {
+        close(out_pipe[0]);
+        close(err_pipe[0]);
+        if (options.trace_pipe) close(trace_pipe[0]);
         int devnull = open("/dev/null", O_RDONLY);
         dup2(devnull, 0);
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
-        close(out_pipe[0]);
-        close(err_pipe[0]);
+        if (options.trace_pipe) dup2(trace_pipe[1], 3);
         execve(path.c_str(), argv.data(), envp.data());
         std::perror("execve");
         _exit(127);
     }
     close(out_pipe[1]);
     close(err_pipe[1]);
-    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-    std::string* sinks[2] = {&run.out, &run.err};
-    int open_fds = 2;
+    if (options.trace_pipe) close(trace_pipe[1]);
+    pollfd fds[3] = {
+        {out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {trace_pipe[0], POLLIN, 0}};
+    std::string* sinks[3] = {&run.out, &run.err, &run.trace};
+    int open_fds = options.trace_pipe ? 3 : 2;
     int waited_ms = 0;
     bool signalled = false;
     while (open_fds > 0) {
@@ -155,7 +163,7 @@ ProgramRun RunProgram(const std::string& path, const ProgramOptions& options) {
             kill(pid, options.signal);
             signalled = true;
         }
-        int n = poll(fds, 2, 100);
+        int n = poll(fds, nfds_t(options.trace_pipe ? 3 : 2), 100);
         if (n == 0) {
             waited_ms += 100;
             if (waited_ms > options.timeout_seconds * 1000) {
@@ -165,12 +173,13 @@ ProgramRun RunProgram(const std::string& path, const ProgramOptions& options) {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < 3; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             char buf[65536];
             ssize_t got = read(fds[i].fd, buf, sizeof buf);
             if (got > 0) {
                 sinks[i]->append(buf, std::size_t(got));
+                if (options.on_output) options.on_output(run);
             } else {
                 close(fds[i].fd);
                 fds[i].fd = -1;
@@ -182,7 +191,7 @@ ProgramRun RunProgram(const std::string& path, const ProgramOptions& options) {
     waitpid(pid, &status, 0);
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.rows = SplitLines(run.out);
-    if (options.with_trace) {
+    if (trace_file) {
         run.trace = ReadFile(trace_path);
         std::remove(trace_path.c_str());
     }

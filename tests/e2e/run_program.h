@@ -2,6 +2,7 @@
 // environment, and collects what it shows: stdout, stderr, exit code, trace.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,6 +28,11 @@ struct ProgramOptions {
     // Sends `signal` once stdout contains `signal_after` (0: never).
     int signal = 0;
     std::string signal_after;
+    // The trace through a pipe, read as the program writes it (the program
+    // waits while the pipe is full), instead of a file.
+    bool trace_pipe = false;
+    // Called with what the run has shown so far, each time more came.
+    std::function<void(const ProgramRun&)> on_output;
 };
 
 ProgramRun RunProgram(const std::string& path, const ProgramOptions& options);

@@ -50,6 +50,13 @@ const Refusal kRefusals[] = {
     {POLLMODE_PATH, "QM70_TRACE", kNoDir + std::string(300, 'a'),
      "QM70_TRACE: " + kNoDir + std::string(200 - kNoDir.size(), 'a') +
          "...: No such file or directory\n"},
+    {FIFOMODE_PATH, "QM70_CAPTURE", kNoDir + "\x1b]0;PWNED\x07" + kClearScreen + "x.csv",
+     "QM70_CAPTURE: " + kNoDir + "\\x1B]0;PWNED\\x07\\x1B[2Jx.csv: No such file or directory\n"},
+    {FIFOMODE_PATH, "QM70_CAPTURE", kClearScreen + ".txt",
+     "QM70_CAPTURE=\\x1B[2J.txt: the file must end in .csv or .wav\n"},
+    {POLLMODE_PATH, "QM70_CAPTURE", kClearScreen + ".wav",
+     "QM70_CAPTURE=\\x1B[2J.wav: pollmode makes single conversions, which have no sample rate "
+     "for a WAV file; capture to a .csv file instead\n"},
     // A shot that cannot be saved is told and the program goes on.
     {SCOPE_PATH, "QM70_KEYS", "shot:" + kNoDir + "\x1b]0;title\x07.png alt-x",
      "shot:" + kNoDir + "\\x1B]0;title\\x07.png: No such file or directory\n", 0},

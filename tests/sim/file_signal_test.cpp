@@ -1,8 +1,10 @@
 // Recorded signals on the simulated inputs: played against simulated time,
 // looped, interpolated, the trigger finding their crossings; and every file
 // that cannot be played refused as a bad word that names it.
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,6 +82,24 @@ TEST_F(FileSignal, TriggerFindsTheInterpolatedCrossing) {
     EXPECT_EQ(r->RisingCrossing(0, 1.0, 0), kNever);
 }
 
+// Float samples play as volts, but none beyond any range or no number at
+// all: the line between two neighbours is finite, so the board converts it.
+TEST_F(FileSignal, ExtremeFloatSamplesPlayBounded) {
+    const float huge = 3e38f, inf = std::numeric_limits<float>::infinity();
+    auto r = Open(Wav("wild.wav", 1, 1000, {-huge, huge, inf, std::nanf("")}));
+    struct {
+        SimNs t;
+        double volts;
+    } cases[] = {{0, -kMaxRecordedVolts},
+                 {500 * kUs, 0.0},
+                 {1000 * kUs, kMaxRecordedVolts},
+                 {1500 * kUs, kMaxRecordedVolts / 2},
+                 {2000 * kUs, 0.0},
+                 {3000 * kUs, 0.0}};
+    for (auto c : cases)
+        EXPECT_EQ(r->At(c.t), c.volts) << c.t;
+}
+
 // 16-bit PCM spans the range's codes, so a sample plays as the code it spells.
 TEST_F(FileSignal, PcmSpansTheRange) {
     struct {
@@ -126,6 +146,28 @@ TEST_F(FileSignal, TheBoardConvertsTheRecording) {
     EXPECT_EQ(b.Convert(), Range1Code(-2.0));
 }
 
+// What another process does to a file once it plays (empties it, writes
+// something else in its place) changes nothing, and faults nothing: the
+// machine plays what it read at start.
+TEST_F(FileSignal, AFileChangedWhilePlayingPlaysOn) {
+    std::vector<float> ramp;
+    for (int i = 0; i < 40000; ++i) // many pages of samples
+        ramp.push_back(float(i % 100) * 0.01f);
+    std::string path = Wav("ramp.wav", 1, 10000, ramp);
+    auto r = Open(path);
+    auto play = [&r] {
+        std::vector<double> volts;
+        for (SimNs t = 0; t < 4'000'000'000; t += 1'000'017)
+            volts.push_back(r->At(t));
+        return volts;
+    };
+    std::vector<double> before = play();
+    ASSERT_EQ(::truncate(path.c_str(), 0), 0);
+    EXPECT_EQ(play(), before) << "emptied";
+    File("ramp.wav", std::string(1 << 20, 'x'));
+    EXPECT_EQ(play(), before) << "written over";
+}
+
 struct BadFile {
     const char* name;
     std::string word; // {dir} stands for the test's folder
@@ -140,6 +182,8 @@ TEST_P(FileRefusal, IsABadWordThatNamesIt) {
     File("c.csv", "time_s,channel,input,code,volts\n0.1,0,Normal,5,1\n0.2,0,Normal\n");
     File("ok.csv", "time_s,channel,input,code,volts\n0.1,0,Normal,5,1\n");
     ASSERT_EQ(::mkfifo((dir_ / "pipe.wav").c_str(), 0600), 0); // opening it must not block
+    File("big.wav", "");
+    std::filesystem::resize_file(dir_ / "big.wav", kMaxRecordingBytes + 1); // sparse
     auto fill = [this](std::string s) {
         for (std::size_t at; (at = s.find("{dir}")) != std::string::npos;)
             s.replace(at, 5, dir_.string());
@@ -168,7 +212,10 @@ INSTANTIATE_TEST_SUITE_P(
                               "ch5 {dir}/c.csv: line 3: not 5 fields"},
                       BadFile{"UnknownColumn", "ch6=file:{dir}/ok.csv:7",
                               "ch6 {dir}/ok.csv: no Normal readings of channel 7 with volts in it"},
-                      BadFile{"NoPath", "ch7=file:", "ch7 file wants PATH[:COLUMN]"}),
+                      BadFile{"NoPath", "ch7=file:", "ch7 file wants PATH[:COLUMN]"},
+                      BadFile{"TooLarge", "ch8=file:{dir}/big.wav",
+                              "ch8 {dir}/big.wav: 1073741825 bytes, more than a recording may "
+                              "have (1 GiB: it is read into memory)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
