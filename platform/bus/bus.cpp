@@ -1,6 +1,7 @@
 #include "platform/bus/bus.h"
 
 #include "platform/bus/backend.h"
+#include "platform/core/events.h" // holds bus.h's g_pending to core's declaration
 
 namespace qm70 {
 namespace {

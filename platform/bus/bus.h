@@ -3,10 +3,18 @@
 // by the machine settings.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/bus/read_window.h"
-#include "platform/core/events.h"
+
+// The word in which the instruction boundaries (core's events.h) keep the
+// posted events, declared again here so that the programs, which see the
+// facades and no more, test it inline. bus.cpp sees both declarations: they
+// cannot drift apart.
+namespace qm70::core::detail {
+extern std::atomic<unsigned> g_pending;
+} // namespace qm70::core::detail
 
 namespace qm70::detail {
 std::uint16_t BackendIn16(std::uint16_t port);

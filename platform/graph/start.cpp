@@ -35,6 +35,16 @@ const char* ProgramLabel() {
     core::Halt(2);
 }
 
+// The open window's keys as the console takes them. The window itself is no
+// key source, so that graph's headers need nothing of keys/: the programs
+// that include them see the facades and no more.
+class OpenWindowKeys final : public keys::KeySource {
+  public:
+    bool Available() override { return State().window->Available(); }
+    int Read() override { return State().window->Read(); }
+};
+OpenWindowKeys g_window_keys;
+
 void CloseWindow() {
     GraphState& g = State();
     if (!g.window) return;
@@ -175,7 +185,7 @@ void InitGraph(std::int16_t& driver, std::int16_t& mode, const char* /*path*/) {
         qm70::core::SetIdleHook(IdleHook);
     }
     if (g.window) {
-        qm70::keys::SetWindowKeys(g.window.get());
+        qm70::keys::SetWindowKeys(&qm70::graph::g_window_keys);
         qm70::core::SetIdleHook(IdleHook);
         // Closing a window is no work for a signal's handler: an end waits
         // for the main flow's next instruction, which every wait of the scope

@@ -12,6 +12,7 @@
 #include "platform/core/threads.h"
 #include "platform/graph/keymap.h"
 #include "platform/graph/screen.h"
+#include "platform/keys/keys.h"
 
 namespace qm70::graph {
 namespace {

@@ -15,7 +15,6 @@
 #include "platform/graph/convert.h"
 #include "platform/graph/drivers.h"
 #include "platform/graph/framebuffer.h"
-#include "platform/keys/keys.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -33,13 +32,13 @@ bool ParseDisplayChoice(const char* setting, DisplayChoice* choice, std::string*
 // or SDL_VIDEODRIVER): without one the automatic choice is headless at once.
 bool DisplayNamed();
 
-class Window final : public keys::KeySource {
+class Window final {
   public:
     // nullptr with the reason in `error` when there is no display to open on.
     // `fb` must stay valid until the window is destroyed.
     static std::unique_ptr<Window> Open(const Card& card, const Framebuffer& fb,
                                         std::string* error);
-    ~Window() override;
+    ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
@@ -51,8 +50,9 @@ class Window final : public keys::KeySource {
     // Shows the picture now (benchmarks).
     void PresentNow();
 
-    bool Available() override;
-    int Read() override;
+    // The window's keys, as a key source hands them to the console (keys.h).
+    bool Available();
+    int Read();
 
     static constexpr unsigned kIdlePresentMs = 40;
 

@@ -14,7 +14,9 @@
 
 #include "platform/core/events.h"
 #include "platform/core/program.h"
+#include "platform/keys/key_script.h"
 #include "platform/keys/pc_keys.h"
+#include "platform/keys/terminal_keys.h"
 #include "platform/keys/window_keys.h"
 #include "platform/remote/hand_off.h"
 #include "platform/remote/remote_keys.h"

@@ -3,13 +3,17 @@
 
 #include <memory>
 
-#include "platform/keys/key_script.h"
-#include "platform/keys/terminal_keys.h"
 #include "platform/textcon/output.h"
+
+namespace qm70::keys {
+class KeyScript;
+class TerminalKeys;
+} // namespace qm70::keys
 
 namespace qm70::textcon {
 
-// Replaces the output and the key sources. `script` and `terminal` may be null.
+// Replaces the output and the key sources. `script` and `terminal` may be null
+// (a caller includes key_script.h and terminal_keys.h of keys/ for them).
 void Install(std::unique_ptr<Output> output, std::unique_ptr<keys::KeyScript> script,
              std::unique_ptr<keys::TerminalKeys> terminal);
 

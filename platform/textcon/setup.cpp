@@ -8,6 +8,8 @@
 #include "platform/core/events.h"
 #include "platform/core/program.h"
 #include "platform/core/shown_text.h"
+#include "platform/keys/key_script.h"
+#include "platform/keys/terminal_keys.h"
 #include "platform/remote/hand_off.h"
 #include "platform/textcon/console.h"
 #include "platform/textcon/mirrored_output.h"

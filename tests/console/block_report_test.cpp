@@ -12,6 +12,8 @@
 
 #include "board/board.h"
 #include "console/block.h"
+#include "platform/keys/key_script.h"
+#include "platform/keys/terminal_keys.h"
 #include "platform/textcon/console.h"
 #include "platform/textcon/virtual_screen.h"
 

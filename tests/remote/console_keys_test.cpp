@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "platform/keys/key_script.h"
+#include "platform/keys/terminal_keys.h"
 #include "platform/remote/hand_off.h"
 #include "platform/textcon/console.h"
 #include "platform/textcon/mirrored_output.h"

@@ -6,6 +6,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/keys/key_script.h"
+#include "platform/keys/terminal_keys.h"
 #include "platform/textcon/console.h"
 #include "platform/textcon/textcon.h"
 #include "platform/textcon/virtual_screen.h"
