@@ -11,6 +11,7 @@
 
 #include "platform/boot/boot.h"
 #include "platform/boot/capture.h"
+#include "platform/boot/scpi.h"
 #include "platform/clock/clock.h"
 #include "platform/core/events.h"
 #include "platform/core/program.h"
@@ -122,6 +123,8 @@ void StartProgram(const char* name, const char* usage, int argc, char** argv) {
     // program gave up; still before any port is touched.
     if (!boot::BootCapture(std::getenv("QM70_CAPTURE"), &bus_error))
         runtime::RefuseSetting(bus_error);
+    // Before the console, which keeps its screen for the servers beside the program.
+    if (!boot::BootScpi(std::getenv("QM70_SCPI"), &bus_error)) runtime::RefuseSetting(bus_error);
     std::string error;
     if (!textcon::Start(std::getenv("QM70_CONSOLE"), std::getenv("QM70_KEYS"), &error))
         runtime::RefuseSetting(error);

@@ -1,6 +1,8 @@
-// The running program until the remote hub reaches the SCPI server: its name
-// only; keys and the screen are refused.
+// The running program through the remote hub.
+#include <chrono>
+
 #include "platform/core/program.h"
+#include "platform/remote/remote.h"
 #include "platform/scpi/program_link.h"
 
 namespace qm70::scpi {
@@ -9,19 +11,46 @@ namespace {
 class Running final : public ProgramLink {
   public:
     std::string Name() override { return core::ProgramName(); }
-    bool PostKey(std::string_view, std::uint64_t*, std::string* why) override {
-        *why = "keys do not reach the program yet";
-        return false;
+    bool PostKey(std::string_view token, std::uint64_t* ticket, std::string* why) override {
+        *ticket = remote::PostKey(token, why);
+        return *ticket != 0;
     }
-    bool KeyDone(std::uint64_t) override { return true; }
-    bool WaitKeyDone(std::uint64_t) override { return true; }
-    bool ScreenPng(std::string*, std::string* why) override {
-        *why = "the screen does not reach the server yet";
-        return false;
+    bool KeyDone(std::uint64_t ticket) override {
+        return remote::AwaitKeyDone(ticket, std::chrono::milliseconds(0)) !=
+               remote::Outcome::kTimedOut;
     }
-    bool ScreenText(std::vector<std::string>*, std::string* why) override {
-        *why = "the screen does not reach the server yet";
-        return false;
+    bool WaitKeyDone(std::uint64_t ticket) override {
+        for (;;) {
+            remote::Outcome o = remote::AwaitKeyDone(ticket, std::chrono::seconds(1));
+            if (o == remote::Outcome::kDone) return true;
+            if (o == remote::Outcome::kEnded) return false;
+        }
+    }
+    bool ScreenPng(std::string* png, std::string* why) override {
+        std::shared_ptr<const remote::Snapshot> shot = remote::LatestScreen();
+        if (!shot) {
+            *why = "the program has shown no screen yet";
+            return false;
+        }
+        std::vector<std::uint8_t> bytes;
+        if (!remote::RenderPng(*shot, &bytes, why)) return false;
+        png->assign(bytes.begin(), bytes.end());
+        return true;
+    }
+    bool ScreenText(std::vector<std::string>* rows, std::string* why) override {
+        std::shared_ptr<const remote::Snapshot> shot = remote::LatestScreen();
+        if (!shot || shot->kind != remote::Snapshot::Kind::kText) {
+            *why = shot ? "the program shows graphics, not text" : "no screen shown yet";
+            return false;
+        }
+        rows->clear();
+        for (int r = 0; r < remote::kTextRows; ++r) {
+            const auto* row = shot->characters.data() + r * remote::kTextColumns;
+            std::string text(reinterpret_cast<const char*>(row), remote::kTextColumns);
+            text.erase(text.find_last_not_of(' ') + 1);
+            rows->push_back(std::move(text));
+        }
+        return true;
     }
 };
 

@@ -1,0 +1,31 @@
+#include "platform/scpi/scpi.h"
+
+#include <chrono>
+
+#include "platform/remote/remote.h"
+#include "platform/scpi/instrument.h"
+
+namespace qm70::scpi {
+
+bool StartScpi(const Address& address, waveform::Latest& acquisitions, std::string* error) {
+    // Never destroyed: the program's end is the process's, and a thread may
+    // still be inside them then.
+    auto* server = new Server;
+    if (!server->Listen(address, error)) {
+        delete server;
+        return false;
+    }
+    auto* instrument = new Instrument(RunningProgram(), acquisitions, QM70_VERSION);
+    server->Start(*instrument);
+    remote::ServerStarted();
+    // At the program's end the connections close and the hub hears so.
+    std::thread([server] {
+        while (!remote::AwaitEnd(std::chrono::hours(1))) {
+        }
+        server->Stop();
+        remote::ServerStopped();
+    }).detach();
+    return true;
+}
+
+} // namespace qm70::scpi

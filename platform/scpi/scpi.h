@@ -1,0 +1,18 @@
+// QM70_SCPI: the SCPI instrument beside the running program, on its own
+// threads (server.h), reaching the program only through the remote hub and
+// the acquisitions the main flow hands over.
+#pragma once
+
+#include <string>
+
+#include "platform/scpi/server.h"
+#include "platform/waveform/latest.h"
+
+namespace qm70::scpi {
+
+// Listens on `address` and starts serving; the server stops when the
+// program ends. False with one line in `error` (the port in use...): then
+// nothing has started.
+bool StartScpi(const Address& address, waveform::Latest& acquisitions, std::string* error);
+
+} // namespace qm70::scpi

@@ -1,0 +1,292 @@
+#include "platform/scpi/server.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/core/shown_text.h"
+#include "platform/scpi/framer.h"
+#include "platform/scpi/instrument.h"
+
+namespace qm70::scpi {
+namespace {
+
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+// A thread of the server takes none of the asynchronous signals: they are
+// the main flow's (its end, its terminal).
+template <typename F> std::thread StartThread(F&& body) {
+    sigset_t blocked, old;
+    sigemptyset(&blocked);
+    for (int signo : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP, SIGCONT, SIGWINCH})
+        sigaddset(&blocked, signo);
+    pthread_sigmask(SIG_BLOCK, &blocked, &old);
+    std::thread thread(std::forward<F>(body));
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return thread;
+}
+
+void Wake(int fd) {
+    std::uint64_t one = 1;
+    if (::write(fd, &one, sizeof one) < 0) {
+        // Full only when the counter is at its limit: the I/O thread wakes anyway.
+    }
+}
+
+} // namespace
+
+bool ParseAddress(std::string_view setting, Address* address, std::string* error) {
+    std::string shown = "QM70_SCPI=" + core::ShownText(setting);
+    std::size_t colon = setting.rfind(':');
+    std::string_view port = colon == std::string_view::npos ? setting : setting.substr(colon + 1);
+    Address a;
+    if (colon != std::string_view::npos) a.host = std::string(setting.substr(0, colon));
+    in_addr ip{};
+    if (a.host.empty() || inet_pton(AF_INET, a.host.c_str(), &ip) != 1) {
+        *error = shown + ": not an IPv4 address before the port ([ADDR:]PORT, e.g. 5025 or "
+                         "127.0.0.1:5025)";
+        return false;
+    }
+    unsigned long number = 0;
+    bool digits = !port.empty() && port.size() <= 5;
+    for (char c : port) {
+        digits = digits && c >= '0' && c <= '9';
+        number = number * 10 + unsigned(c - '0');
+    }
+    if (!digits || number < 1 || number > 65535) {
+        *error = shown + ": the port must be a number from 1 to 65535 ([ADDR:]PORT)";
+        return false;
+    }
+    a.port = std::uint16_t(number);
+    *address = a;
+    return true;
+}
+
+struct Server::State {
+    struct Client {
+        int fd = -1; // -1: closed, answers still owed to it are dropped
+        Framer framer;
+        std::string out;
+        std::size_t sent = 0;
+        std::size_t waiting = 0; // messages at the executor
+    };
+    struct Job {
+        std::uint64_t client;
+        Incoming message;
+    };
+    struct Answer {
+        std::uint64_t client;
+        std::string text;
+    };
+
+    // The I/O thread's.
+    std::map<std::uint64_t, Client> clients;
+    std::uint64_t next_client = 1;
+    // Shared with the executor, under `lock`.
+    std::mutex lock;
+    std::condition_variable work;
+    std::deque<Job> jobs;
+    std::deque<Answer> answers;
+
+    void Close(Client& c) {
+        if (c.fd >= 0) ::close(c.fd);
+        c.fd = -1;
+        c.out.clear();
+        c.sent = 0;
+    }
+    // As much as the socket takes now.
+    void Send(Client& c) {
+        while (c.fd >= 0 && c.sent < c.out.size()) {
+            ssize_t n = ::send(c.fd, c.out.data() + c.sent, c.out.size() - c.sent,
+                               MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+            if (n <= 0) return Close(c);
+            c.sent += std::size_t(n);
+        }
+        if (c.sent == c.out.size()) {
+            c.out.clear();
+            c.sent = 0;
+        } else if (c.sent >= kReadChunk) {
+            c.out.erase(0, c.sent);
+            c.sent = 0;
+        }
+    }
+};
+
+Server::~Server() {
+    Stop();
+}
+
+bool Server::Listen(const Address& address, std::string* error) {
+    std::string where = address.host + ":" + std::to_string(address.port);
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        *error = "QM70_SCPI=" + where + ": no socket (" + std::strerror(errno) + ")";
+        return false;
+    }
+    int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(address.port);
+    inet_pton(AF_INET, address.host.c_str(), &sa.sin_addr);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd, 16) != 0) {
+        int e = errno;
+        ::close(fd);
+        *error = "QM70_SCPI=" + where + ": cannot listen there (" +
+                 (e == EADDRINUSE ? std::string("the port is in use") : std::strerror(e)) + ")";
+        return false;
+    }
+    socklen_t length = sizeof sa;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &length);
+    port_ = ntohs(sa.sin_port);
+    listener_ = fd;
+    return true;
+}
+
+void Server::Start(Instrument& instrument) {
+    instrument_ = &instrument;
+    state_ = new State;
+    wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    io_ = StartThread([this] { Serve(); });
+    executor_ = StartThread([this] { Execute(); });
+}
+
+void Server::Stop() {
+    if (!state_ || stopping_.exchange(true)) return;
+    {
+        std::lock_guard<std::mutex> hold(state_->lock);
+        state_->work.notify_all();
+    }
+    Wake(wake_);
+    if (io_.joinable()) io_.join();
+    if (executor_.joinable()) executor_.join();
+}
+
+void Server::Serve() {
+    State& s = *state_;
+    std::vector<pollfd> fds;
+    std::vector<std::uint64_t> ids;
+    std::vector<char> buffer(kReadChunk);
+    std::vector<Incoming> lines;
+    while (!stopping_.load()) {
+        fds.assign({{listener_, POLLIN, 0}, {wake_, POLLIN, 0}});
+        ids.assign(2, 0);
+        for (auto& [id, c] : s.clients) {
+            if (c.fd < 0) continue;
+            short events = c.waiting < kMaxWaiting ? POLLIN : 0;
+            if (c.sent < c.out.size()) events |= POLLOUT;
+            fds.push_back({c.fd, events, 0});
+            ids.push_back(id);
+        }
+        if (::poll(fds.data(), fds.size(), -1) < 0) continue;
+
+        if (fds[1].revents & POLLIN) {
+            std::uint64_t count;
+            if (::read(wake_, &count, sizeof count) < 0) {
+            }
+            std::deque<State::Answer> answers;
+            {
+                std::lock_guard<std::mutex> hold(s.lock);
+                answers.swap(s.answers);
+            }
+            for (State::Answer& a : answers) {
+                auto it = s.clients.find(a.client);
+                if (it == s.clients.end()) continue;
+                State::Client& c = it->second;
+                --c.waiting;
+                if (c.fd < 0 || a.text.empty()) continue;
+                if (c.out.size() - c.sent > kMaxUnsent) {
+                    s.Close(c); // it stopped reading: dropped, never waited for
+                    continue;
+                }
+                c.out += a.text;
+                s.Send(c);
+            }
+        }
+        if (fds[0].revents & POLLIN) {
+            int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd >= 0) {
+                int open = 0;
+                for (auto& [id, c] : s.clients)
+                    open += c.fd >= 0;
+                if (open >= kMaxClients) {
+                    ::close(fd);
+                } else {
+                    int on = 1;
+                    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+                    s.clients[s.next_client++].fd = fd;
+                }
+            }
+        }
+        for (std::size_t i = 2; i < fds.size(); ++i) {
+            if (!fds[i].revents) continue;
+            State::Client& c = s.clients[ids[i]];
+            if (c.fd < 0) continue;
+            if (fds[i].revents & POLLOUT) s.Send(c);
+            if (c.fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP | POLLERR))) {
+                ssize_t n = ::recv(c.fd, buffer.data(), buffer.size(), 0);
+                if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+                lines.clear();
+                bool keep = n > 0 && c.framer.Feed({buffer.data(), std::size_t(n)}, &lines);
+                if (!lines.empty()) {
+                    std::lock_guard<std::mutex> hold(s.lock);
+                    for (Incoming& line : lines)
+                        s.jobs.push_back({ids[i], std::move(line)});
+                    c.waiting += lines.size();
+                    s.work.notify_one();
+                }
+                // An HTTP client is closed at once: nothing from its HTTP line on is executed.
+                if (!keep) s.Close(c);
+            }
+        }
+        for (auto it = s.clients.begin(); it != s.clients.end();)
+            it = it->second.fd < 0 && it->second.waiting == 0 ? s.clients.erase(it) : std::next(it);
+    }
+    for (auto& [id, c] : s.clients) {
+        s.Send(c);
+        s.Close(c);
+    }
+    ::close(listener_);
+    listener_ = -1;
+}
+
+void Server::Execute() {
+    State& s = *state_;
+    for (;;) {
+        State::Job job;
+        {
+            std::unique_lock<std::mutex> hold(s.lock);
+            s.work.wait(hold, [&] { return stopping_.load() || !s.jobs.empty(); });
+            if (stopping_.load()) return;
+            job = std::move(s.jobs.front());
+            s.jobs.pop_front();
+        }
+        std::string answer;
+        if (job.message.kind == Incoming::Kind::kTooLong)
+            instrument_->LineTooLong();
+        else
+            instrument_->Execute(job.message.text, &answer);
+        {
+            std::lock_guard<std::mutex> hold(s.lock);
+            s.answers.push_back({job.client, std::move(answer)});
+        }
+        Wake(wake_);
+    }
+}
+
+} // namespace qm70::scpi

@@ -1,0 +1,67 @@
+// The SCPI server: a TCP listener beside the program. One I/O thread serves
+// every connection (poll); one executor thread runs their messages through
+// the instrument, one at a time, in the order they arrived, whichever
+// connection they came from. Neither thread touches the machine.
+//
+// Bounds: at most kMaxClients connections (more are closed at once); a
+// connection's messages waiting for the executor, at most kMaxWaiting (then
+// it is not read until they are done, so a flood waits in its own socket);
+// its answers not yet sent, at most kMaxUnsent bytes besides the answer in
+// hand (a client that stops reading is dropped, never waited for).
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace qm70::scpi {
+
+class Instrument;
+
+struct Address {
+    std::string host = "127.0.0.1";
+    std::uint16_t port = 0;
+};
+
+// QM70_SCPI's value, [ADDR:]PORT: a numeric IPv4 address, a port 1..65535
+// (0 in tests: any free port). False with one line in `error`.
+bool ParseAddress(std::string_view setting, Address* address, std::string* error);
+
+class Server {
+  public:
+    static constexpr int kMaxClients = 16;
+    static constexpr std::size_t kMaxWaiting = 16;
+    static constexpr std::size_t kMaxUnsent = 1 << 20;
+
+    Server() = default;
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+    ~Server();
+
+    // Binds and listens. False with one line in `error` (the port in use...).
+    bool Listen(const Address& address, std::string* error);
+    std::uint16_t port() const { return port_; }
+    // Starts both threads; every message goes to `instrument`.
+    void Start(Instrument& instrument);
+    // Closes every connection and ends both threads (what was waiting to be
+    // sent goes as far as the sockets take it at once).
+    void Stop();
+
+  private:
+    struct State;
+    void Serve();
+    void Execute();
+
+    int listener_ = -1;
+    int wake_ = -1; // eventfd: the executor has answers, or Stop was called
+    std::uint16_t port_ = 0;
+    Instrument* instrument_ = nullptr;
+    State* state_ = nullptr;
+    std::atomic<bool> stopping_{false};
+    std::thread io_, executor_;
+};
+
+} // namespace qm70::scpi
