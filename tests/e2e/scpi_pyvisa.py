@@ -1,0 +1,241 @@
+#!/usr/bin/python3
+"""The programs driven over SCPI with PyVISA (pure-Python backend), as a lab
+script drives an instrument, and checked against the capture, the trace and
+the screen. Run by ctest (tests/e2e/CMakeLists.txt), one test case each:
+    scpi_pyvisa.py ScpiTest.test_...
+with the programs' paths in QM70_TEST_POLLMODE, _FIFOMODE, _SCOPE and the
+suite's version in QM70_TEST_VERSION. Every server it starts listens on
+127.0.0.1 and ends with its program."""
+
+import csv
+import os
+import shutil
+import socket
+import subprocess
+import tempfile
+import time
+import unittest
+
+import pyvisa
+
+# Bounds on waits, never timings: a program that misbehaves fails the test
+# instead of hanging it.
+GUARD_SECONDS = 120
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def fifo_reads(trace):
+    """The words read from the FIFO port, in order, folded runs unfolded."""
+    words = []
+    for line in trace.splitlines():
+        fields = line.split()
+        if len(fields) >= 4 and fields[1] == "in16" and fields[2] == "0x0220":
+            count = int(fields[4][1:]) if len(fields) > 4 else 1
+            words += [int(fields[3], 16)] * count
+    return words
+
+
+def trunc_div(total, n):
+    q = abs(total) // n
+    return -q if total < 0 else q
+
+
+class Run:
+    """One program with QM70_SCPI on a free loopback port."""
+
+    def __init__(self, program, args=(), env=None, scpi=True):
+        self.dir = tempfile.mkdtemp(prefix="qm70-scpi-")
+        self.port = free_port()
+        e = {k: v for k, v in os.environ.items() if not k.startswith("QM70_")}
+        e.update(QM70_CONSOLE="screen", QM70_DISPLAY="headless",
+                 QM70_TRACE=self.path("trace"))
+        if scpi:
+            e["QM70_SCPI"] = "127.0.0.1:%d" % self.port
+        e.update(env or {})
+        self.proc = subprocess.Popen([program, *args], env=e, cwd=self.dir,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.rm = self.inst = None
+        if scpi:
+            self._await_listening()
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def _await_listening(self):
+        end = time.monotonic() + GUARD_SECONDS
+        while time.monotonic() < end:
+            if self.proc.poll() is not None:
+                raise AssertionError("the program ended before it listened: %r"
+                                     % self.proc.stderr.read())
+            try:
+                socket.create_connection(("127.0.0.1", self.port), timeout=5).close()
+                return
+            except OSError:
+                time.sleep(0.02)
+        raise AssertionError("the program never listened")
+
+    def visa(self):
+        self.rm = pyvisa.ResourceManager("@py")
+        self.inst = self.rm.open_resource(
+            "TCPIP0::127.0.0.1::%d::SOCKET" % self.port,
+            read_termination="\n", write_termination="\n", timeout=GUARD_SECONDS * 1000)
+        return self.inst
+
+    def finish(self):
+        """Waits for the program's end: (exit code, stdout, trace)."""
+        try:
+            out, err = self.proc.communicate(timeout=GUARD_SECONDS)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            out, err = self.proc.communicate()
+            raise AssertionError("the program did not end: %r" % err)
+        if self.inst is not None:
+            self.inst.close()
+            self.rm.close()
+        with open(self.path("trace")) as f:
+            trace = f.read()
+        self.stderr = err.decode(errors="replace")
+        return self.proc.returncode, out.decode(errors="replace"), trace
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class ScpiTest(unittest.TestCase):
+    def start(self, program, *args, **kw):
+        run = Run(os.environ["QM70_TEST_" + program.upper()], args, **kw)
+        self.addCleanup(run.close)
+        return run
+
+    def test_idn_undefined_header_and_event_status(self):
+        run = self.start("pollmode", env={"QM70_SIM": "clock=stepped"})
+        inst = run.visa()
+        self.assertEqual(inst.query("*IDN?"),
+                         "QM70,pollmode,0xCAFE,%s" % os.environ["QM70_TEST_VERSION"])
+        inst.write(":BOGus:HEADer 1")
+        self.assertTrue(inst.query("SYST:ERR?").startswith('-113,"Undefined header'))
+        self.assertEqual(inst.query("SYSTem:ERRor:NEXT?"), '0,"No error"')
+        self.assertEqual(int(inst.query("*ESR?")), 32)
+        self.assertEqual(int(inst.query("*ESR?")), 0)
+        inst.write(":KEY char:x")
+        code, _, _ = run.finish()
+        self.assertEqual(code, 1)
+
+    def test_headless_scope_driven_only_by_scpi(self):
+        run = self.start("scope", env={"QM70_SIM": "clock=stepped",
+                                       "QM70_CAPTURE": "capture.csv"})
+        inst = run.visa()
+        inst.write(":KEY RIGHT")  # MODE: Manual to Single
+        self.assertEqual(inst.query("*OPC?"), "1")
+        inst.write(":SINGle")
+        self.assertEqual(inst.query("*OPC?"), "1")
+        words = inst.query_binary_values(":WAV:DATA?", datatype="h", is_big_endian=False,
+                                         container=list)
+        preamble = inst.query(":WAV:PRE?").split(",")
+        png = inst.query_binary_values(":DISP:DATA? PNG", datatype="B", container=bytes)
+        self.assertEqual(inst.query("SYST:ERR?"), '0,"No error"')
+        inst.write(":KEY ALT-X")
+        code, _, trace = run.finish()
+        self.assertEqual(code, 0, run.stderr)
+
+        self.assertEqual(int(preamble[0]), len(words))
+        self.assertEqual(preamble[1], "RECORD")
+        self.assertEqual(preamble[2], "1")
+        codes = [w & 0xFFFF for w in words]
+        with open(run.path("capture.csv")) as f:
+            rows = [r for r in csv.DictReader(f) if r["input"] == "Normal"]
+        self.assertEqual(codes, [int(r["code"]) for r in rows])
+        self.assertEqual(codes, fifo_reads(trace)[-len(codes):])
+        self.assertEqual(len(codes), 400)
+
+        # The same keys from a script: the same run, and its shot is the screen.
+        script = self.start("scope", scpi=False, env={
+            "QM70_SIM": "clock=stepped", "QM70_KEYS": "right ins shot:shot.png alt-x"})
+        script_code, _, script_trace = script.finish()
+        self.assertEqual(script_code, 0)
+        with open(script.path("shot.png"), "rb") as f:
+            self.assertEqual(png, f.read())
+        self.assertEqual(trace, script_trace)
+
+    def test_scope_record_that_never_starts_is_an_error(self):
+        run = self.start("scope", env={"QM70_SIM": "speed=1000 trigger=none"})
+        inst = run.visa()
+        inst.write(":KEY RIGHT,RIGHT")  # MODE: Auto, which waits for the trigger input
+        inst.write(":SING")
+        self.assertEqual(inst.query("*OPC?"), "1")
+        self.assertTrue(inst.query("SYST:ERR?").startswith("-200,"))
+        self.assertEqual(inst.query(":WAV:COUN?"), "0")
+        inst.write(":KEY alt-x")
+        self.assertEqual(run.finish()[0], 0)
+
+    def test_fifomode_blocks_match_the_screen(self):
+        run = self.start("fifomode", "20000", env={"QM70_SIM": "speed=8 noise=0.01"})
+        inst = run.visa()
+        first = int(inst.query(":WAV:COUN?"))
+        checked = 0
+        for _ in range(400):
+            before = int(inst.query(":WAV:COUN?"))
+            if before == 0:
+                time.sleep(0.05)
+                continue
+            words = inst.query_binary_values(":WAV:DATA?", datatype="h", container=list)
+            preamble = inst.query(":WAV:PRE?").split(",")
+            rows = next(csv.reader([inst.query(":DISP:TEXT?")]))
+            if int(inst.query(":WAV:COUN?")) != before:
+                time.sleep(0.05)
+                continue
+            self.assertEqual(preamble[:3], ["32000", "BLOCK", str(before)])
+            self.assertEqual(preamble[5], "16")
+            self.assertEqual(len(words), 32000)
+            means = [trunc_div(sum(words[ch::16]), 2000) for ch in range(16)]
+            shown = [int(rows[2 + ch].split("Data")[1].split()[0]) for ch in range(16)]
+            if shown == means:  # else the block's report was not on screen yet
+                checked += 1
+                if checked == 2:
+                    break
+            time.sleep(0.05)
+        self.assertEqual(checked, 2)
+        self.assertGreater(int(inst.query(":WAV:COUN?")), first)
+        inst.write(":KEY char:x")
+        self.assertEqual(run.finish()[0], 1)
+
+    def test_http_post_executes_nothing_and_changes_nothing(self):
+        env = {"QM70_SIM": "clock=stepped", "QM70_KEYS": "wait:300 char:x"}
+        run = self.start("fifomode", "5000", env=env)
+        with socket.create_connection(("127.0.0.1", run.port)) as browser:
+            browser.sendall(b"POST / HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n"
+                            b"Content-Type: text/plain\r\nContent-Length: 12\r\n\r\n"
+                            b":KEY char:x\n" % run.port)
+            browser.settimeout(GUARD_SECONDS)
+            self.assertEqual(browser.recv(100), b"")  # closed, nothing answered
+        inst = run.visa()
+        # pyvisa-py sees a closed connection only when its read times out: a
+        # short bound, so that the program's end under a query ends the loop.
+        inst.timeout = 2000
+        polls = 0
+        try:
+            while run.proc.poll() is None:
+                int(inst.query(":WAV:COUN?"))
+                polls += 1
+        except (pyvisa.errors.VisaIOError, ConnectionError, ValueError):
+            pass  # the program has ended under the query
+        code, screen, trace = run.finish()
+        self.assertEqual(code, 1)
+        self.assertGreater(polls, 0)
+
+        alone = self.start("fifomode", "5000", scpi=False, env=env)
+        alone_code, alone_screen, alone_trace = alone.finish()
+        self.assertEqual((code, screen), (alone_code, alone_screen))
+        self.assertEqual(trace, alone_trace)
+
+
+if __name__ == "__main__":
+    unittest.main()
