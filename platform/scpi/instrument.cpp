@@ -249,7 +249,9 @@ void Instrument::Idn(const Unit& unit, std::string* out) {
     char id[16] = "0";
     if (std::uint16_t word = acquisitions_.board_id())
         std::snprintf(id, sizeof id, "0x%04X", unsigned(word));
-    *out = "QM70," + program_.Name() + "," + id + "," + version_;
+    for (const std::string& field : {std::string("QM70"), program_.Name(), std::string(id)})
+        *out += field + ",";
+    *out += version_;
 }
 
 void Instrument::Rst(const Unit& unit, std::string*) {
@@ -273,7 +275,7 @@ void Instrument::Opc(const Unit& unit, std::string*) {
 void Instrument::OpcQuery(const Unit& unit, std::string* out) {
     if (!Takes(unit, 0, 0)) return;
     Wait();
-    *out = "1";
+    *out += "1";
 }
 
 void Instrument::Wai(const Unit& unit, std::string*) {
@@ -314,7 +316,7 @@ void Instrument::SreQuery(const Unit& unit, std::string* out) {
 
 // The self-test the board offers: it answers its identification word.
 void Instrument::TstQuery(const Unit& unit, std::string* out) {
-    if (Takes(unit, 0, 0)) *out = acquisitions_.board_id() == 0xCAFE ? "0" : "1";
+    if (Takes(unit, 0, 0)) *out += acquisitions_.board_id() == 0xCAFE ? "0" : "1";
 }
 
 void Instrument::ErrorQuery(const Unit& unit, std::string* out) {
@@ -326,7 +328,7 @@ void Instrument::ErrorCountQuery(const Unit& unit, std::string* out) {
 }
 
 void Instrument::VersionQuery(const Unit& unit, std::string* out) {
-    if (Takes(unit, 0, 0)) *out = "1999.0";
+    if (Takes(unit, 0, 0)) *out += "1999.0";
 }
 
 // Each parameter a key, posted in order.
@@ -410,7 +412,7 @@ void Instrument::Format(const Unit& unit, std::string*) {
 }
 
 void Instrument::FormatQuery(const Unit& unit, std::string* out) {
-    if (Takes(unit, 0, 0)) *out = ascii_ ? "ASC" : "WORD";
+    if (Takes(unit, 0, 0)) *out += ascii_ ? "ASC" : "WORD";
 }
 
 // WORD: the words as read, 16-bit little-endian, in a block. ASCii: their
@@ -442,8 +444,12 @@ void Instrument::Preamble(const Unit& unit, std::string* out) {
     static const waveform::Acquisition kNone{};
     const waveform::Acquisition* a = Held();
     if (!a) a = &kNone;
-    *out = std::to_string(a->words.size()) + "," + (a->number ? KindName(a->kind) : "NONE") + "," +
-           std::to_string(a->number) + ",";
+    *out += std::to_string(a->words.size());
+    *out += ',';
+    *out += a->number ? KindName(a->kind) : "NONE";
+    *out += ',';
+    *out += std::to_string(a->number);
+    *out += ',';
     PutSeconds(a->first_ns, out);
     *out += ',';
     PutShortest(a->interval_ns / 1e9, out);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "platform/core/threads.h"
 #include "platform/remote/remote.h"
 #include "platform/scpi/instrument.h"
 
@@ -19,7 +20,7 @@ bool StartScpi(const Address& address, waveform::Latest& acquisitions, std::stri
     server->Start(*instrument);
     remote::ServerStarted();
     // At the program's end the connections close and the hub hears so.
-    std::thread([server] {
+    core::StartThread([server] {
         while (!remote::AwaitEnd(std::chrono::hours(1))) {
         }
         server->Stop();

@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <condition_variable>
-#include <csignal>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -11,13 +10,13 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/core/shown_text.h"
+#include "platform/core/threads.h"
 #include "platform/scpi/framer.h"
 #include "platform/scpi/instrument.h"
 
@@ -25,19 +24,6 @@ namespace qm70::scpi {
 namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
-
-// A thread of the server takes none of the asynchronous signals: they are
-// the main flow's (its end, its terminal).
-template <typename F> std::thread StartThread(F&& body) {
-    sigset_t blocked, old;
-    sigemptyset(&blocked);
-    for (int signo : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP, SIGCONT, SIGWINCH})
-        sigaddset(&blocked, signo);
-    pthread_sigmask(SIG_BLOCK, &blocked, &old);
-    std::thread thread(std::forward<F>(body));
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    return thread;
-}
 
 void Wake(int fd) {
     std::uint64_t one = 1;
@@ -162,8 +148,8 @@ void Server::Start(Instrument& instrument) {
     instrument_ = &instrument;
     state_ = new State;
     wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    io_ = StartThread([this] { Serve(); });
-    executor_ = StartThread([this] { Execute(); });
+    io_ = core::StartThread([this] { Serve(); });
+    executor_ = core::StartThread([this] { Execute(); });
 }
 
 void Server::Stop() {
