@@ -2,7 +2,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "platform/keys/pc_keys.h"
@@ -14,6 +17,17 @@ namespace {
 // A terminal sends the bytes of one key's sequence together; an ESC with
 // nothing after it for this long was the Esc key.
 constexpr std::chrono::milliseconds kEscTimeout{50};
+
+// tcsetattr, which in the background would stop the program (SIGTTOU) where
+// it only gives the shell's modes back. Safe in a signal's handler.
+void SetModesFromAnywhere(int fd, int when, const termios& modes) {
+    sigset_t ttou, old;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    pthread_sigmask(SIG_BLOCK, &ttou, &old);
+    ::tcsetattr(fd, when, &modes);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
 
 } // namespace
 
@@ -41,6 +55,7 @@ TerminalKeys::~TerminalKeys() {
 }
 
 bool TerminalKeys::Available() {
+    if (!FollowForeground()) return count_ > 0;
     if (count_ == 0) {
         ReadBytes(0);
         DecodeBytes();
@@ -61,8 +76,32 @@ int TerminalKeys::Read() {
 
 void TerminalKeys::WaitForInput(int ms) {
     if (count_ || raw_size_ || gone_) return;
+    // In the background the input is the foreground's: nothing to wait on
+    // but time (the next key test looks at the foreground again).
     pollfd p{fd_, POLLIN, 0};
-    ::poll(&p, 1, ms);
+    ::poll(&p, FollowForeground() ? 1 : 0, ms);
+}
+
+bool TerminalKeys::InForeground() const {
+    return ::tcgetpgrp(fd_) == ::getpgrp();
+}
+
+bool TerminalKeys::FollowForeground() {
+    if (restored_) return false;
+    const bool foreground = InForeground();
+    if (foreground && !modes_taken_) {
+        modes_taken_ = ::tcsetattr(fd_, TCSADRAIN, &raw_modes_) == 0;
+    } else if (!foreground && modes_taken_) {
+        // Put back only modes that are still ours.
+        termios now{};
+        if (::tcgetattr(fd_, &now) == 0 && now.c_lflag == raw_modes_.c_lflag &&
+            now.c_iflag == raw_modes_.c_iflag &&
+            std::memcmp(now.c_cc, raw_modes_.c_cc, sizeof now.c_cc) == 0) {
+            SetModesFromAnywhere(fd_, TCSADRAIN, saved_);
+        }
+        modes_taken_ = false;
+    }
+    return foreground;
 }
 
 bool TerminalKeys::ReadBytes(int wait_ms) {
@@ -127,18 +166,21 @@ void TerminalKeys::Discard() {
 void TerminalKeys::Restore() {
     if (restored_) return;
     restored_ = true;
-    ::tcsetattr(fd_, TCSAFLUSH, &saved_);
+    // Given back already and in the background: the terminal is not ours.
+    if (modes_taken_ || InForeground()) SetModesFromAnywhere(fd_, TCSAFLUSH, saved_);
 }
 
 void TerminalKeys::Suspend() {
-    if (!restored_) ::tcsetattr(fd_, TCSADRAIN, &saved_);
+    if (restored_) return;
+    ::tcsetattr(fd_, TCSADRAIN, &saved_);
+    modes_taken_ = false;
 }
 
 void TerminalKeys::Resume() {
     // Continued in the background, the terminal is the shell's (a change of
     // its modes would stop the program again); a later continue in the
-    // foreground takes it.
-    if (!restored_ && ::tcgetpgrp(fd_) == ::getpgrp()) ::tcsetattr(fd_, TCSADRAIN, &raw_modes_);
+    // foreground, or the first key test there, takes it.
+    if (!restored_ && InForeground()) modes_taken_ = ::tcsetattr(fd_, TCSADRAIN, &raw_modes_) == 0;
 }
 
 } // namespace qm70::keys

@@ -40,10 +40,17 @@ class TerminalKeys final : public KeySource {
     // Both safe in a signal's handler.
     void Suspend();
     void Resume();
+    // Whether the program's process group has the terminal's foreground.
+    bool InForeground() const;
 
   private:
     TerminalKeys(int fd, const termios& saved, const termios& raw)
         : fd_(fd), saved_(saved), raw_modes_(raw) {}
+    // Every key test and wait: a job that bash brings from the background to
+    // the foreground gets no SIGCONT, so the raw modes are taken here; one
+    // found in the background gives them back and leaves the terminal's
+    // input to the foreground.
+    bool FollowForeground();
     bool ReadBytes(int wait_ms);
     void DecodeBytes();
     void Push(int byte);
@@ -52,6 +59,7 @@ class TerminalKeys final : public KeySource {
     termios saved_;
     termios raw_modes_;
     bool restored_ = false;
+    bool modes_taken_ = true; // the raw modes are in force: set by us, not given back since
     bool gone_ = false;
     // Bytes read, not yet decoded (a sequence may be incomplete).
     unsigned char raw_[64];

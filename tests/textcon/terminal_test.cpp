@@ -77,5 +77,38 @@ TEST(Terminal, StopGivesTheTerminalBackAndContinueTakesItAgain) {
     EXPECT_TRUE(term.TerminalIsSane()) << term.SttyAfterExit();
 }
 
+// In bash with job control: Ctrl-Z, bg, fg. bash sends no SIGCONT to a
+// running job that it brings to the foreground, so the program finds out at
+// its next key test that the terminal is its own again: its modes come back,
+// and one key without Enter ends it. (bash reads its lines cooked here,
+// --noediting, so the shell's own modes are the sane ones.)
+TEST(Terminal, BackInTheForegroundAfterBgItTakesTheTerminalAgain) {
+    if (!test::TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    test::TmuxSession term("PS1='$ ' bash --norc --noprofile --noediting -i");
+    ASSERT_TRUE(term.started());
+    ASSERT_TRUE(term.WaitForText("$")) << term.Screen();
+    term.SendKeys(std::string("'") + TEXTCON_PROBE + " lines' Enter");
+    ASSERT_TRUE(term.WaitForText("line 3")) << term.Screen();
+    EXPECT_FALSE(test::TmuxSession::Sane(term.SttyNow()));
+
+    term.SendKeys("C-z");
+    ASSERT_TRUE(term.WaitForText("Stopped")) << term.Screen();
+    EXPECT_TRUE(test::TmuxSession::Sane(term.SttyNow())) << term.SttyNow();
+    term.SendKeys("'bg' Enter");
+    ASSERT_TRUE(term.WaitForText("lines &")) << term.Screen();
+    EXPECT_TRUE(test::TmuxSession::Sane(term.SttyNow())) << "the background leaves it alone";
+    term.SendKeys("'fg' Enter");
+    EXPECT_TRUE(Eventually([&] { return !test::TmuxSession::Sane(term.SttyNow()); }))
+        << term.SttyNow();
+    term.SendKeys("x");
+    // Ended at the key, the program gives the terminal back to bash, whose
+    // next line asks for the program's exit code.
+    EXPECT_TRUE(Eventually([&] { return test::TmuxSession::Sane(term.SttyNow()); }))
+        << term.SttyNow();
+    term.SendKeys("'exit $?' Enter");
+    EXPECT_EQ(term.WaitForExit(), 1) << term.Screen();
+    EXPECT_TRUE(term.TerminalIsSane()) << term.SttyAfterExit();
+}
+
 } // namespace
 } // namespace qm70::textcon
