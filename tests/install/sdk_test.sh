@@ -3,7 +3,8 @@
 # examples copied from the installed tree and built out of tree against that
 # prefix alone (with CMake, and the logger again with g++ and pkg-config), run
 # on the stepped simulated board, and the logger's figures checked against the
-# same acquisition's FIFO words taken from the trace. Then once more against
+# same acquisition's FIFO words taken from the trace, on the simulated bus and
+# through the trapped real-port instructions. Then once more against
 # the tree of the .debs unpacked into a private root. Every installed header
 # compiles alone, with the installed include root only.
 #   sdk_test.sh BUILD_DIR
@@ -96,6 +97,11 @@ if got != lines:
 PY
 }
 check_logger "$work/cmake/logger/qm70-logger" cmake-logger
+# The same binary on the real-port code with every port permission off: each
+# in and out is trapped and served by the simulated board, the same run.
+QM70_BUS=ioport-check check_logger "$work/cmake/logger/qm70-logger" ioport-check-logger
+cmp -s "$work/cmake-logger.csv" "$work/ioport-check-logger.csv" ||
+  fail "the logger on ioport-check differs from the logger on sim"
 check_logger "$pc/qm70-logger" pkgconfig-logger
 cmp -s "$work/cmake-logger.csv" "$work/pkgconfig-logger.csv" ||
   fail "the CMake and pkg-config builds of the logger differ"
