@@ -70,6 +70,15 @@ endforeach()
 set_target_properties(qm70_sdk PROPERTIES OUTPUT_NAME qm70 LINKER_LANGUAGE CXX)
 install(TARGETS qm70_sdk ARCHIVE DESTINATION ${QM70_SDK_LIBDIR} COMPONENT dev)
 
+# A sanitizer build's archive is instrumented: a program links it with the
+# sanitizer's runtime.
+set(QM70_SDK_LINK_FLAGS "")
+if(QM70_SANITIZE)
+  set(QM70_SDK_LINK_FLAGS "-fsanitize=address,undefined")
+elseif(QM70_TSAN)
+  set(QM70_SDK_LINK_FLAGS "-fsanitize=thread")
+endif()
+
 # The package files find the prefix from where they lie, so that an
 # installed tree can move (a .deb unpacked into another root, say).
 set(QM70_CMAKE_DIR ${QM70_SDK_LIBDIR}/cmake/QM70)
