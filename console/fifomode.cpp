@@ -33,8 +33,9 @@ static const char Usage[] =
     "             + or -; arguments after it are ignored\n"
     "\n"
     "Exit codes: 1 a key ended the program; 2 a fatal error (no board, a bad RATE,\n"
-    "a FIFO overrun, a bad machine setting, a board that stopped answering);\n"
-    "255 Ctrl-Break (Ctrl-C); 128+N ended by signal N.\n";
+    "a FIFO overrun, a FIFO too small for a block, a bad machine setting, a board\n"
+    "that stopped answering, a failed write); 255 Ctrl-Break (Ctrl-C); 128+N ended\n"
+    "by signal N.\n";
 
 int main(int argc, char** argv) {
     StartProgram("fifomode", Usage, argc, argv);

@@ -27,8 +27,9 @@ static const char Usage[] =
     "+ or -; arguments after LINE are ignored.\n"
     "\n"
     "Exit codes: 1 a key ended the program; 2 a fatal error (no board, a bad RATE\n"
-    "or LINE, a FIFO overrun, a bad machine setting, a board that stopped\n"
-    "answering); 255 Ctrl-Break (Ctrl-C); 128+N ended by signal N.\n";
+    "or LINE, a FIFO overrun, a FIFO too small for a block, a bad machine setting,\n"
+    "a board that stopped answering, a failed write); 255 Ctrl-Break (Ctrl-C);\n"
+    "128+N ended by signal N.\n";
 
 int main(int argc, char** argv) {
     StartProgram("intmode", Usage, argc, argv);

@@ -45,8 +45,8 @@ static const char Usage[] =
     "ignored.\n"
     "\n"
     "Exit codes: 1 a key ended the program; 2 a fatal error (no board, a bad\n"
-    "machine setting, a board that stopped answering); 255 Ctrl-Break (Ctrl-C);\n"
-    "128+N ended by signal N.\n";
+    "machine setting, a board that stopped answering, a failed write);\n"
+    "255 Ctrl-Break (Ctrl-C); 128+N ended by signal N.\n";
 
 int main(int argc, char** argv) {
     StartProgram("pollmode", Usage, argc, argv);

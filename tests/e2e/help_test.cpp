@@ -18,16 +18,17 @@ struct Program {
 };
 
 const Program kPrograms[] = {
-    {POLLMODE_PATH, "pollmode", "Usage: pollmode", {"1 a key ended the program"}},
+    {POLLMODE_PATH, "pollmode", "Usage: pollmode", {"1 a key ended the program", "a failed write"}},
     {FIFOMODE_PATH,
      "fifomode",
      "Usage: fifomode [RATE]",
-     {"1000..570000", "(default 5000)", "1 a key ended the program", "a FIFO overrun"}},
+     {"1000..570000", "(default 5000)", "1 a key ended the program", "a FIFO overrun",
+      "a FIFO too small for a block", "a failed write"}},
     {INTMODE_PATH,
      "intmode",
      "Usage: intmode [RATE [LINE]]",
-     {"1000..570000", "2, 3, 4, 5, 7, 9, 10, 11, 12 or 15 (default 5)",
-      "1 a key ended the program"}},
+     {"1000..570000", "2, 3, 4, 5, 7, 9, 10, 11, 12 or 15 (default 5)", "1 a key ended the program",
+      "a FIFO overrun", "a FIFO too small for a block", "a failed write"}},
     {SCOPE_PATH, "scope", "Usage: scope", {"0 Alt+X", "Ins acquire"}},
 };
 
