@@ -32,6 +32,8 @@ TEST(DecodePortInstruction, EveryFormOfInAndOut) {
         {"out 0x00,al", {0xE6, 0x00}, true, 8, 0x00, 2},
         {"out 0x7a,ax", {0x66, 0xE7, 0x7A}, true, 16, 0x7A, 3},
         {"out 0x7a,eax", {0xE7, 0x7A}, true, 32, 0x7A, 2},
+        // The operand-size prefix means nothing to a byte access.
+        {"out dx,al with the prefix", {0x66, 0xEE}, true, 8, -1, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
