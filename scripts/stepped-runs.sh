@@ -11,7 +11,19 @@
 # runs each build twice: a run whose files differ between two runs of the
 # same build depends on the host's timing, is named as such and left out of
 # the comparison. It exits 1 and names the runs that differ between the builds.
+# A trace's line about the lanes ("qm70 lanes avx2: ...") names the code this
+# processor runs, not an event of the machine: the comparison leaves it out
+# (it does not end a folded run of reads, so the rest stays byte for byte).
 set -uo pipefail
+
+# same FILE_A FILE_B: whether two runs' files are the same.
+same() {
+  case "$1" in
+    *.trace) cmp -s <(grep -v '^[0-9]*\.[0-9]* qm70 lanes ' "$1") \
+      <(grep -v '^[0-9]*\.[0-9]* qm70 lanes ' "$2") ;;
+    *) cmp -s "$1" "$2" ;;
+  esac
+}
 
 if [ "${1:-}" = "--compare" ]; then
   [ $# -eq 3 ] || { echo "usage: $0 --compare BUILD_A BUILD_B" >&2; exit 2; }
@@ -21,18 +33,18 @@ if [ "${1:-}" = "--compare" ]; then
   timed=""
   for f in "$work"/a1/*; do
     name=$(basename "$f")
-    if ! cmp -s "$f" "$work/a2/$name"; then timed="$timed ${name%.*}(A)"; fi
-    if ! cmp -s "$work/b1/$name" "$work/b2/$name"; then timed="$timed ${name%.*}(B)"; fi
+    if ! same "$f" "$work/a2/$name"; then timed="$timed ${name%.*}(A)"; fi
+    if ! same "$work/b1/$name" "$work/b2/$name"; then timed="$timed ${name%.*}(B)"; fi
   done
   differ=""
-  same=0
+  identical=0
   for f in "$work"/a1/*; do
     name=$(basename "$f")
     case "$timed" in *" ${name%.*}("*) continue ;; esac
-    if cmp -s "$f" "$work/b1/$name"; then same=$((same + 1)); else differ="$differ $name"; fi
+    if same "$f" "$work/b1/$name"; then identical=$((identical + 1)); else differ="$differ $name"; fi
   done
   [ -n "$timed" ] && echo "host-timed (differ between two runs of one build), not compared:$timed"
-  echo "identical: $same files"
+  echo "identical: $identical files"
   if [ -n "$differ" ]; then
     echo "differ between the builds:$differ (kept in $work)" >&2
     exit 1

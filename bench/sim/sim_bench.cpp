@@ -5,11 +5,13 @@
 
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/bus/backend.h"
 #include "platform/bus/bus.h"
+#include "platform/sim/lanes.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/qm70.h"
 #include "platform/sim/settings.h"
@@ -56,12 +58,13 @@ void BM_GenerateSample(benchmark::State& state) {
 }
 BENCHMARK(BM_GenerateSample);
 
-// One scan entry's conversions in a batch, per wave kind, with the default
-// noise: what each kind adds to a sample.
-void BM_ConvertColumn(benchmark::State& state, const char* words) {
+// One scan entry's conversions in a batch of 4096, in `code` (none: the best
+// the processor runs).
+void ConvertColumns(benchmark::State& state, const char* words, std::optional<LaneCode> code) {
     Settings settings;
     std::string error;
     if (!ParseSettings(words, &settings, &error)) std::abort();
+    settings.board.inputs.lanes = code;
     Converter converter(settings.board.inputs);
     constexpr std::size_t kCount = 4096;
     std::vector<std::uint16_t> out(kCount);
@@ -72,10 +75,49 @@ void BM_ConvertColumn(benchmark::State& state, const char* words) {
     }
     state.SetItemsProcessed(state.iterations() * std::int64_t(kCount));
 }
+
+// Per wave kind, with the default noise: what each kind adds to a sample.
+void BM_ConvertColumn(benchmark::State& state, const char* words) {
+    ConvertColumns(state, words, std::nullopt);
+}
 BENCHMARK_CAPTURE(BM_ConvertColumn, dc, "ch0=dc:1.5");
 BENCHMARK_CAPTURE(BM_ConvertColumn, sine, "ch0=sine:3:1000");
 BENCHMARK_CAPTURE(BM_ConvertColumn, square, "ch0=square:2:500");
 BENCHMARK_CAPTURE(BM_ConvertColumn, sine_no_noise, "noise=0 ch0=sine:3:1000");
+
+// The same in each code for the lanes that the machine runs (a code it does
+// not run is skipped): what each code buys.
+void BM_ConvertColumnIn(benchmark::State& state, const char* words, LaneCode code) {
+    if (!MachineRuns(code)) {
+        state.SkipWithError("the processor does not run this code");
+        return;
+    }
+    ConvertColumns(state, words, code);
+}
+#define QM70_EVERY_LANE_CODE(name, words)                                                          \
+    BENCHMARK_CAPTURE(BM_ConvertColumnIn, name##_avx512, words, LaneCode::kAvx512);                \
+    BENCHMARK_CAPTURE(BM_ConvertColumnIn, name##_avx2, words, LaneCode::kAvx2);                    \
+    BENCHMARK_CAPTURE(BM_ConvertColumnIn, name##_sse2, words, LaneCode::kSse2);                    \
+    BENCHMARK_CAPTURE(BM_ConvertColumnIn, name##_direct, words, LaneCode::kDirect)
+QM70_EVERY_LANE_CODE(sine, "ch0=sine:3:1000");
+QM70_EVERY_LANE_CODE(sine_no_noise, "noise=0 ch0=sine:3:1000");
+QM70_EVERY_LANE_CODE(square, "ch0=square:2:500");
+QM70_EVERY_LANE_CODE(dc, "ch0=dc:1.5");
+#undef QM70_EVERY_LANE_CODE
+
+// What the check of a code for the lanes costs at the start of a run (its
+// fixed batch converted and compared with the direct evaluation), per code.
+void BM_LaneCheck(benchmark::State& state, LaneCode code) {
+    if (!MachineRuns(code)) {
+        state.SkipWithError("the processor does not run this code");
+        return;
+    }
+    for (auto _ : state)
+        if (!LanesAgree(code)) state.SkipWithError("the code gave another word");
+}
+BENCHMARK_CAPTURE(BM_LaneCheck, avx512, LaneCode::kAvx512)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LaneCheck, avx2, LaneCode::kAvx2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LaneCheck, sse2, LaneCode::kSse2)->Unit(benchmark::kMicrosecond);
 
 // ---- through the machine's ports -----------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace qm70::sim {
 namespace {
@@ -28,7 +29,8 @@ constexpr std::uint64_t kMagnitudeBits = 0x7FFFFFFFFFFFFFFF;
 // a conversion of 64-bit integers: f = 1 + (x >> 12) * 2^-52 is a bit
 // pattern, 2f - 3 is exact (Sterbenz), and adding bit 11's 2^-52 rounds
 // the same exact value once, as the conversion's product and difference do.
-[[gnu::always_inline]] inline void AddNoise(double noise, Words x, Doubles& v) {
+[[gnu::always_inline]] inline void AddNoise(double noise, const Words& word, Doubles& v) {
+    Words x = word;
     x ^= x >> 30;
     x *= 0xBF58476D1CE4E5B9ull;
     x ^= x >> 27;
@@ -165,34 +167,38 @@ void ConvertSse2(const ColumnRun& run) {
 }
 #endif
 
-using ConvertCode = void (*)(const ColumnRun&);
-
-ConvertCode CodeFor(LaneCode code) {
-    switch (code) {
-#if defined(__x86_64__)
-    case LaneCode::kAvx2:
-        return ConvertAvx2;
-    case LaneCode::kAvx512:
-        return ConvertAvx512;
-#endif
-    default:
-        return ConvertSse2;
-    }
-}
-
-ConvertCode& Chosen() {
-    static ConvertCode chosen = CodeFor(BestLaneCode());
-    return chosen;
+// No lanes: what the lanes give, reading by reading, from the direct evaluation.
+void ConvertDirect(const ColumnRun& run) {
+    for (std::size_t i = 0; i < run.count; ++i)
+        run.out[i * run.stride] = run.direct(run.context, run.t + SimNs(i) * run.dt);
 }
 
 } // namespace
 
-void ConvertRun(const ColumnRun& run) {
-    Chosen()(run);
+namespace {
+// Per code, in the enumeration's order: its name, and what the processor
+// needs for it.
+constexpr struct {
+    const char* name;
+    const char* needs;
+} kFacts[] = {{"direct", "nothing"},
+              {"sse2", "nothing"},
+              {"avx2", "avx2"},
+              {"avx512", "avx512f, avx512dq and avx512vl"}};
+static_assert(std::size(kFacts) == std::size(kLaneCodes));
+} // namespace
+
+const char* LaneName(LaneCode code) {
+    return kFacts[std::size_t(code)].name;
+}
+
+const char* LaneNeeds(LaneCode code) {
+    return kFacts[std::size_t(code)].needs;
 }
 
 bool MachineRuns(LaneCode code) {
     switch (code) {
+    case LaneCode::kDirect:
     case LaneCode::kSse2:
         return true;
 #if defined(__x86_64__)
@@ -214,8 +220,19 @@ LaneCode BestLaneCode() {
     return best;
 }
 
-void UseLaneCode(LaneCode code) {
-    if (MachineRuns(code)) Chosen() = CodeFor(code);
+LaneFunction LaneCodeFunction(LaneCode code) {
+    switch (code) {
+    case LaneCode::kDirect:
+        return ConvertDirect;
+#if defined(__x86_64__)
+    case LaneCode::kAvx2:
+        return ConvertAvx2;
+    case LaneCode::kAvx512:
+        return ConvertAvx512;
+#endif
+    default:
+        return ConvertSse2;
+    }
 }
 
 } // namespace qm70::sim

@@ -41,17 +41,23 @@ struct ColumnRun {
     const void* context = nullptr;
 };
 
-// In the best code the machine runs, found once.
-void ConvertRun(const ColumnRun& run);
+// The codes for the lanes, each bit for bit the same, in the order each
+// falls back to the one before it: the direct evaluation (no lanes: each
+// reading by `direct`), SSE2 (two 128-bit halves of each operation, on every
+// x86-64), AVX2 (256-bit operations), AVX-512 (the same with its 64-bit
+// multiply). Which one converts a run is lanes.h's to say.
+enum class LaneCode { kDirect, kSse2, kAvx2, kAvx512 };
+constexpr LaneCode kLaneCodes[] = {LaneCode::kDirect, LaneCode::kSse2, LaneCode::kAvx2,
+                                   LaneCode::kAvx512};
 
-// The codes for the lanes, each bit for bit the same: SSE2 (two 128-bit
-// halves of each operation, on every x86-64), AVX2 (256-bit operations),
-// AVX-512 (the same with its 64-bit multiply).
-enum class LaneCode { kSse2, kAvx2, kAvx512 };
+const char* LaneName(LaneCode code); // "direct", "sse2", "avx2", "avx512"
 bool MachineRuns(LaneCode code);
-LaneCode BestLaneCode(); // the one ConvertRun starts with
-// For tests: ConvertRun in `code` from now on (a code the machine does not
-// run is ignored).
-void UseLaneCode(LaneCode code);
+// What the processor lacks for `code` ("avx512f, avx512dq and avx512vl").
+const char* LaneNeeds(LaneCode code);
+LaneCode BestLaneCode(); // the best code the machine runs
+
+using LaneFunction = void (*)(const ColumnRun& run);
+// The code's own function; one the machine does not run must not be called.
+LaneFunction LaneCodeFunction(LaneCode code);
 
 } // namespace qm70::sim

@@ -1,6 +1,7 @@
 #include "platform/sim/converter.h"
 
-#include "platform/sim/column.h"
+#include "platform/sim/lanes.h"
+#include "platform/trace/trace.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -41,6 +42,10 @@ Converter::Converter(const InputSetup& setup)
         // Rounded down: a reading nearer a whole code than this is more than
         // the margin away from every half code.
         f.far_from_half = std::nextafter(0.5 - f.margin, 0.0);
+        // Set to the direct evaluation: every channel as a recording's, which
+        // has no fast evaluation, so every reading, batch or single, is
+        // converted directly.
+        if (setup_.lanes == LaneCode::kDirect) f.wave = Wave::kFile;
     }
     fixed_codes_[0] = Quantize(kReferenceVolts);
     fixed_codes_[1] = Quantize(0.0);
@@ -81,7 +86,7 @@ void Converter::Column(std::uint16_t entry, double far_from_half, double scale, 
 }
 
 // A sine column by rotation: each reading's (sin, cos) is the one before it
-// turned by the step's angle (in ConvertRun's lanes: a lane's first by
+// turned by the step's angle (in the lanes: a lane's first by
 // single steps from the anchor, then four steps' angle at a time), from an
 // anchor the direct path computes. Against the direct reading
 // sin(2 pi PhaseAt(hz, t)), in units of the amplitude, a value k turns past
@@ -124,8 +129,14 @@ std::uint16_t Converter::Direct(const void* entry, SimNs t) {
     return e->converter->ConvertDirectly(e->entry, t);
 }
 
-void Converter::ConvertColumn(std::uint16_t entry, SimNs t, SimNs dt, std::size_t count,
-                              std::uint16_t* out, std::size_t stride) const {
+void Converter::ChooseLanes() const {
+    Lanes lanes = sim::ChooseLanes(setup_.lanes);
+    trace::Aside(lanes.event.c_str());
+    lanes_ = lanes.convert;
+}
+
+void Converter::ConvertColumnWith(LaneFunction lanes, std::uint16_t entry, SimNs t, SimNs dt,
+                                  std::size_t count, std::uint16_t* out, std::size_t stride) const {
     if (count == 0) return;
     InputMode mode = ModeOf(entry);
     if (mode >= kReference) {
@@ -156,7 +167,7 @@ void Converter::ConvertColumn(std::uint16_t entry, SimNs t, SimNs dt, std::size_
     case Wave::kDc:
         run.shape = ColumnRun::Shape::kLevel;
         run.offset = f.offset;
-        ConvertRun(run);
+        lanes(run);
         return;
     case Wave::kSquare:
         if (end >= kExactDoubleTimes) break;
@@ -164,7 +175,7 @@ void Converter::ConvertColumn(std::uint16_t entry, SimNs t, SimNs dt, std::size_
         run.hz = f.hz;
         run.high = f.offset + f.amplitude;
         run.low = f.offset - f.amplitude;
-        ConvertRun(run);
+        lanes(run);
         return;
     case Wave::kSine: {
         const double cycles_end = f.hz * (double(end) * 1e-9) * (1 + 1e-9);
@@ -196,7 +207,7 @@ void Converter::ConvertColumn(std::uint16_t entry, SimNs t, SimNs dt, std::size_
             const double phase = 2.0 * std::numbers::pi * PhaseAt(f.hz, run.t);
             run.sin = std::sin(phase);
             run.cos = std::cos(phase);
-            ConvertRun(run);
+            lanes(run);
         }
         return;
     }

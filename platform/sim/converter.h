@@ -8,9 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/clock/clock.h"
+#include "platform/sim/column.h"
 #include "platform/sim/signal.h"
 #include "platform/sim/sine_table.h"
 
@@ -28,6 +30,10 @@ struct InputSetup {
     double noise = 0.0; // volts: every Normal/Reverse reading gets +-noise, spread evenly
     std::uint64_t seed = 1;
     std::vector<std::shared_ptr<const Recording>> recordings; // the file signals' own
+    // The code for the pacer's batches, set by hand (lanes.h); none: the
+    // best the processor runs. kDirect: every conversion, batch or single,
+    // by the direct evaluation.
+    std::optional<LaneCode> lanes;
 };
 
 class Converter {
@@ -80,9 +86,17 @@ class Converter {
 
     // Convert(entry, t + i * dt) for i < count, stored at out[i * stride]:
     // the pacer's conversions of one scan entry in a batch, with the choices
-    // Convert makes per word taken once.
+    // Convert makes per word taken once. The first call chooses the code for
+    // the lanes (lanes.h) and traces which and why.
     void ConvertColumn(std::uint16_t entry, SimNs t, SimNs dt, std::size_t count,
-                       std::uint16_t* out, std::size_t stride) const;
+                       std::uint16_t* out, std::size_t stride) const {
+        if (!lanes_) [[unlikely]]
+            ChooseLanes();
+        ConvertColumnWith(lanes_, entry, t, dt, count, out, stride);
+    }
+    // The same with `lanes` for the lanes' runs (the lane check's way in).
+    void ConvertColumnWith(LaneFunction lanes, std::uint16_t entry, SimNs t, SimNs dt,
+                           std::size_t count, std::uint16_t* out, std::size_t stride) const;
 
     // The source the trigger watches for `entry`: its channel's noiseless signal
     // and the sign its input mode gives it (0 for the fixed inputs).
@@ -96,9 +110,10 @@ class Converter {
     static InputMode ModeOf(std::uint16_t entry) { return InputMode((entry >> 11) & 3); }
 
     unsigned Channel(std::uint16_t entry) const { return entry & channel_mask_; }
+    void ChooseLanes() const;
     std::uint16_t ConvertDirectly(std::uint16_t entry, SimNs t) const;
 
-    static std::uint16_t Direct(const void* entry, SimNs t); // for ConvertRun
+    static std::uint16_t Direct(const void* entry, SimNs t); // for the lanes
     template <bool kNoisy, class Volts>
     void Column(std::uint16_t entry, double far_from_half, double scale, SimNs t, SimNs dt,
                 std::size_t count, std::uint16_t* out, std::size_t stride, Volts volts) const;
@@ -140,6 +155,7 @@ class Converter {
         double cos = 1, sin = 0, cos4 = 1, sin4 = 0;
     };
     mutable std::array<Turns, kChannels> turns_{};
+    mutable LaneFunction lanes_ = nullptr; // chosen before the first batch
 };
 
 } // namespace qm70::sim

@@ -3,11 +3,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <set>
 #include <string_view>
 #include <vector>
 
 #include "platform/core/shown_text.h"
+#include "platform/sim/column.h"
 #include "platform/sim/file_signal.h"
 
 namespace qm70::sim {
@@ -233,6 +235,26 @@ class Parser {
         return why;
     }
 
+    static std::string Lanes(Settings& s, const std::string& key, string_view value) {
+        if (value == "auto") {
+            s.board.inputs.lanes.reset();
+            return "";
+        }
+        for (LaneCode code : kLaneCodes) {
+            if (value != LaneName(code)) continue;
+            if (!MachineRuns(code))
+                return "this processor does not run " + std::string(value) + " (it needs " +
+                       LaneNeeds(code) + ")";
+            s.board.inputs.lanes = code;
+            return "";
+        }
+        // Best first, as the fall-back goes.
+        std::string wants = key + " wants auto";
+        for (std::size_t i = std::size(kLaneCodes); i-- > 0;)
+            wants += (i == 0 ? " or " : ", ") + std::string(LaneName(kLaneCodes[i]));
+        return wants;
+    }
+
     static constexpr KeyRule kKeys[] = {
         {"board",
          [](Settings& s, const std::string& key, string_view value) {
@@ -300,6 +322,7 @@ class Parser {
          }},
         {"mask1", Byte},
         {"mask2", Byte},
+        {"lanes", Lanes},
     };
 
     std::string Key(const std::string& key, string_view value) {

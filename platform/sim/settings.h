@@ -24,6 +24,11 @@
 //                               rising:0:50); AUTO_MS 0: no automatic fire
 //   busy=ok|stuck  threshold=ok|never  irq=ok|never      faults
 //   mask1=N mask2=N             8259 masks at start (default 0xB8, 0x8D)
+//   lanes=auto|avx512|avx2|sse2|direct
+//                               the code for the pacer's batches (lanes.h):
+//                               auto (default) the best the processor runs;
+//                               direct: every conversion by the direct
+//                               evaluation. One the processor lacks is refused
 //
 // Numbers: integers in decimal or 0x hex; volts, hertz, speed and times as
 // decimal reals. Out of the box every channel carries a different waveform;

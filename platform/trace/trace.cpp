@@ -120,20 +120,34 @@ void detail::Port(bool out, int width, std::uint16_t port, std::uint16_t value) 
     Tell(failed);
 }
 
-void Event(const char* text) {
+namespace {
+
+// A line of text after the time stamp; `ends_fold`: written after the
+// folded run of reads held so far, which it ends.
+void Line(const char* text, bool ends_fold) {
     if (!g_file) return;
     SimNs now = MachineClock().Now();
     bool failed = false;
     {
         std::lock_guard lock(g_mutex);
         if (g_failed) return;
-        WriteHeld();
+        if (ends_fold) WriteHeld();
         Stamp(now);
         std::fputs(text, g_file);
         std::fputc('\n', g_file);
         failed = CheckWritten();
     }
     Tell(failed);
+}
+
+} // namespace
+
+void Event(const char* text) {
+    Line(text, true);
+}
+
+void Aside(const char* text) {
+    Line(text, false);
 }
 
 void Flush() {

@@ -29,6 +29,10 @@ inline void Port(bool out, int width, std::uint16_t port, std::uint16_t value) {
 }
 // Any other event, as its text after the time stamp ("cli", "irq 5", "exit 1").
 void Event(const char* text);
+// A line about the machine rather than an event of it (which code the
+// simulation runs): written at once, even amid a folded run of reads, which
+// it does not end, so the trace without it is the trace byte for byte.
+void Aside(const char* text);
 // Writes what is held back (a folded run) and flushes; the trace stays open.
 void Flush();
 

@@ -9,7 +9,6 @@
 #include <random>
 #include <string>
 #include <unistd.h>
-#include <utility>
 #include <vector>
 
 #include "platform/formats/wav_writer.h"
@@ -144,7 +143,7 @@ std::vector<std::uint16_t> Channels(unsigned first, unsigned last, std::uint16_t
 const std::vector<std::uint32_t> kSizes = {1,    2,    15, 63,    64,   65,   4095, 4096,
                                            4097, 9999, 7,  10000, 3333, 8000, 100,  6000};
 
-void CheckBatches(const Batches& c, const std::string& words);
+void CheckBatches(const Batches& c, const std::string& words, LaneCode code);
 
 // "{wav}" in a case's settings names a recording of two channels that the
 // fixture writes: ramps and steps at 44.1 kHz, looping every 50 ms.
@@ -179,23 +178,20 @@ class PacerBatches : public ::testing::TestWithParam<Batches> {
 // of its entry at its conversion's start, in the scan's order: in every
 // code for the lanes that the machine runs.
 TEST_P(PacerBatches, EveryWordIsTheDirectEvaluation) {
-    const std::pair<LaneCode, const char*> codes[] = {
-        {LaneCode::kSse2, "SSE2"}, {LaneCode::kAvx2, "AVX2"}, {LaneCode::kAvx512, "AVX-512"}};
-    for (auto [code, name] : codes) {
+    for (LaneCode code : kLaneCodes) {
         if (!MachineRuns(code)) continue;
-        SCOPED_TRACE(name);
-        UseLaneCode(code);
-        CheckBatches(GetParam(), Settings());
-        UseLaneCode(BestLaneCode());
+        SCOPED_TRACE(LaneName(code));
+        CheckBatches(GetParam(), Settings(), code);
     }
 }
 
-void CheckBatches(const Batches& c, const std::string& words) {
+void CheckBatches(const Batches& c, const std::string& words, LaneCode code) {
     sim::Settings settings;
     std::string error;
     ASSERT_TRUE(ParseSettings(words.c_str(), &settings, &error)) << error;
     BoardConfig config = settings.board;
     config.fifo_words = 10000;
+    config.inputs.lanes = code;
     Qm70 board(config, [](int, bool) {});
     const Converter direct(config.inputs);
 

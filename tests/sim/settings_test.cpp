@@ -41,9 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"id=0x1CAFE",
                 "QM70_SIM: bad word 'id=0x1CAFE': id wants a number from 0x0 to 0xFFFF"},
         BadCase{"id=0x", "QM70_SIM: bad word 'id=0x': id wants a number"},
-        BadCase{"ranges=1",
-                "QM70_SIM: bad word 'ranges=1': unknown key (keys: board id range inputs "
-                "ch0..ch15 noise seed fifo clock speed trigger busy threshold irq mask1 mask2)"},
+        BadCase{
+            "ranges=1",
+            "QM70_SIM: bad word 'ranges=1': unknown key (keys: board id range inputs "
+            "ch0..ch15 noise seed fifo clock speed trigger busy threshold irq mask1 mask2 lanes)"},
         BadCase{"range", "QM70_SIM: bad word 'range': expected key=value"},
         BadCase{"range=1 range=2", "QM70_SIM: bad word 'range=2': range given twice"},
         BadCase{"ch3=dc:1 ch03=dc:2", "QM70_SIM: bad word 'ch03=dc:2': ch3 given twice"},
@@ -101,10 +102,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"range=1\tfoo\x01=2",
                 "QM70_SIM: bad word 'foo\\x01=2': unknown key (keys: board id range "
                 "inputs ch0..ch15 noise seed fifo clock speed trigger busy threshold irq "
-                "mask1 mask2)"},
+                "mask1 mask2 lanes)"},
         BadCase{"=1",
                 "QM70_SIM: bad word '=1': unknown key (keys: board id range inputs ch0..ch15 noise "
-                "seed fifo clock speed trigger busy threshold irq mask1 mask2)"}));
+                "seed fifo clock speed trigger busy threshold irq mask1 mask2 lanes)"},
+        BadCase{"lanes=avx1024",
+                "QM70_SIM: bad word 'lanes=avx1024': lanes wants auto, avx512, avx2, sse2 or "
+                "direct"}));
 
 TEST(Settings, EmptyAndNullGiveTheDefaults) {
     Settings parsed;
@@ -173,6 +177,30 @@ TEST(Settings, WordsSetWhatTheyName) {
     EXPECT_TRUE(s.board.busy_stuck && s.board.threshold_never && s.board.irq_never);
     EXPECT_EQ(s.mask1, 0);
     EXPECT_EQ(s.mask2, 0xFF);
+}
+
+// A code for the lanes is taken only where the processor runs it; the
+// direct evaluation and SSE2 run on every x86-64.
+TEST(Settings, LanesTakeOnlyACodeTheProcessorRuns) {
+    for (LaneCode code : kLaneCodes) {
+        const std::string word = std::string("lanes=") + LaneName(code);
+        SCOPED_TRACE(word);
+        Settings s;
+        std::string error;
+        if (MachineRuns(code)) {
+            ASSERT_TRUE(ParseSettings(word.c_str(), &s, &error)) << error;
+            EXPECT_EQ(s.board.inputs.lanes, code);
+        } else {
+            EXPECT_FALSE(ParseSettings(word.c_str(), &s, &error));
+            EXPECT_EQ(error, "QM70_SIM: bad word '" + word + "': this processor does not run " +
+                                 LaneName(code) + " (it needs " + LaneNeeds(code) + ")");
+        }
+    }
+    Settings s;
+    std::string error;
+    ASSERT_TRUE(ParseSettings("lanes=direct", &s, &error)) << error;
+    ASSERT_TRUE(ParseSettings("lanes=auto", &s, &error)) << error;
+    EXPECT_EQ(s.board.inputs.lanes, std::nullopt);
 }
 
 TEST(Settings, DefaultsShowADifferentWaveformOnEveryChannel) {

@@ -2,8 +2,10 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <unistd.h>
 
+#include "platform/sim/lanes.h"
 #include "platform/trace/trace.h"
 #include "tests/sim/board_ports.h"
 
@@ -35,9 +37,37 @@ class Trace : public ::testing::Test {
         text << in.rdbuf();
         return text.str();
     }
+    // A board of its own, whose pacer runs one channel at the fastest rate
+    // until the FIFO holds 1000 words, polling the threshold flag as fifomode
+    // does; the first batch takes the lanes. The lines from the pacer's
+    // start on.
+    std::string PacedRun(Board& big) {
+        SetMachineClock(&big.m->clock());
+        big.SingleChannel(2, kNormal);
+        big.Thresholds(1000, 999);
+        big.Divider(88);
+        big.WriteReg(0x424, 0x21);
+        EXPECT_TRUE(big.WaitStatus(0x2000, 0x2000));
+        for (int i = 0; i < 1000; ++i)
+            EXPECT_EQ(big.Fifo(), Range1Code(1.5)) << "word " << i;
+        std::string all = Text().substr(before_);
+        before_ += all.size();
+        return all.substr(all.find("out16 0x0224 0x0021"));
+    }
+
     Board b{"fifo=16"};
     std::string path_;
+    std::size_t before_ = 0; // of the trace, what earlier paced runs wrote
 };
+
+// The text without its lines about the lanes.
+std::string WithoutLanes(const std::string& text) {
+    std::istringstream in(text);
+    std::string kept;
+    for (std::string line; std::getline(in, line);)
+        if (line.find(" qm70 lanes ") == std::string::npos) kept += line + "\n";
+    return kept;
+}
 
 TEST_F(Trace, EightBitBoardAccessIsTracedAsAFault) {
     b.m->In8(kCommand);
@@ -78,6 +108,50 @@ TEST_F(Trace, OverflowShowsWhenItBeginsAndHowManySamplesWereLost) {
 TEST_F(Trace, ProtocolFaultsAreNamed) {
     b.m->Out16(kCommand, 0x8123);
     EXPECT_NE(Text().find("fault qm70 unknown register 0x0123\n"), std::string::npos) << Text();
+}
+
+// The line of the lanes comes with the first batch, amid the status reads in
+// which it came about; it leaves them as they were: without it, the trace is
+// the trace of the same run on the direct evaluation, words and all.
+TEST_F(Trace, TheFirstBatchSaysWhichLaneCodeRunsAndWhyAndChangesNothingElse) {
+    Board big("ch2=dc:1.5");
+    std::string text = PacedRun(big);
+    const std::string line = std::string(" qm70 lanes ") + LaneName(BestLaneCode()) +
+                             ": the best this processor runs, checked\n";
+    std::size_t at = text.find(line);
+    ASSERT_NE(at, std::string::npos) << text.substr(0, 2000);
+    EXPECT_EQ(text.find(" qm70 lanes ", at + 1), std::string::npos) << "once";
+    // The read it came in is written after it, with its own (earlier) time.
+    std::size_t begin = text.rfind('\n', at) + 1;
+    std::string next = text.substr(at + line.size(), text.find('\n', at + line.size()));
+    EXPECT_NE(next.find(" in16 0x0222 "), std::string::npos) << next;
+    EXPECT_LT(std::stod(next), std::stod(text.substr(begin))) << next;
+
+    Board direct("ch2=dc:1.5 lanes=direct");
+    std::string direct_text = PacedRun(direct);
+    EXPECT_NE(direct_text.find(" qm70 lanes direct: as set\n"), std::string::npos);
+    EXPECT_EQ(WithoutLanes(text), WithoutLanes(direct_text));
+}
+
+void FirstWordOff(LaneFunction own, const ColumnRun& run) {
+    own(run);
+    ++run.out[0];
+}
+
+// A fault planted in the best code: the check finds it, the next code down
+// converts, every word is right, and the trace says which code and why.
+TEST_F(Trace, APlantedFaultFallsBackAndTheTraceSaysSo) {
+    const LaneCode best = BestLaneCode();
+    const LaneCode next = LaneCode(int(best) - 1);
+    PlantLaneFault(best, FirstWordOff);
+    Board big("ch2=dc:1.5");
+    std::string text = PacedRun(big);
+    PlantLaneFault(best, nullptr);
+    EXPECT_NE(text.find(std::string(" qm70 lanes ") + LaneName(next) + ": " + LaneName(best) +
+                        " gave other words than the direct evaluation; " + LaneName(next) +
+                        " checked\n"),
+              std::string::npos)
+        << text.substr(0, 2000);
 }
 
 } // namespace
