@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, with CMake's presets (CMakePresets.json)
 # and ctest's labels (cmake/testing.cmake):
-#   release   the Release build: unit and e2e tests, then the terminal and window tests
+#   release   the Release build: unit and e2e tests, then the terminal, window and browser tests
 #   asan      AddressSanitizer + UndefinedBehaviorSanitizer: the same
 #   tsan      ThreadSanitizer: the interrupt and timer tests
 #   fuzz      every fuzzer, QM70_FUZZ_SECONDS (default 30) each
 # ctest's own exit status decides; its JUnit reports are kept in build-reports/.
-# The terminal and window tests depend on real tmux and Xvfb servers on a
-# shared machine: a failing one gets up to three tries in all, and every test
+# The terminal, window and browser tests depend on real tmux, Xvfb and Chromium on
+# a shared machine: a failing one gets up to three tries in all, and every test
 # that needed more than one is named at the end, passed or not.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -77,7 +77,7 @@ run_real_tests() {
 }
 
 # Release, then the sanitizers: each builds and runs its unit and e2e tests,
-# then its terminal and window tests.
+# then its terminal, window and browser tests.
 for preset in release asan; do
   if build "$preset"; then
     run_tests "$preset"
@@ -86,7 +86,7 @@ for preset in release asan; do
 done
 # A test without the label of its kind still runs (with the unit and e2e
 # tests), but `ctest -L` would never pick it: name it.
-unlabelled=$(ctest --test-dir "$here/build-test" -N -LE '^(unit|e2e|terminal|window|fuzz)$' |
+unlabelled=$(ctest --test-dir "$here/build-test" -N -LE '^(unit|e2e|terminal|window|browser|fuzz)$' |
   sed -n 's/^ *Test *#[0-9]*: //p' || true)
 build tsan && run_tests tsan
 build fuzz && run_tests fuzz

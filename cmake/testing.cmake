@@ -4,18 +4,17 @@
 #   e2e       the built programs, run as a user would, on the simulated board
 #   terminal  a real terminal (tmux)
 #   window    a real X server (Xvfb)
+#   browser   the web panel in a real browser (headless Chromium, Selenium;
+#             tests/web registers them)
 #   fuzz      a fuzzer for a bounded time (cmake/fuzzing.cmake)
-# The terminal and window tests depend on servers outside the program, on a
+# The terminal, window and browser tests depend on servers outside the program, on a
 # shared machine: test.sh gives them more than one try and says so.
 #
 #   qm70_add_gtests(TARGET LABEL unit|e2e [TERMINAL suite...] [WINDOW suite...]
 #                   [PROPERTIES name value...])
 #
 # registers every GoogleTest case of TARGET, labelled LABEL, except the cases
-# of the suites named after TERMINAL or WINDOW, which get those labels. A
-# parameterised case goes by the name its instantiation's name generator gives
-# it, without the parameter's bytes after it (NO_PRETTY_VALUES); the test
-# docs.test_names fails on a case named by its number.
+# of the suites named after TERMINAL or WINDOW, which get those labels.
 
 include(GoogleTest)
 
@@ -29,7 +28,7 @@ function(qm70_add_gtests target)
   foreach(kind TERMINAL WINDOW)
     string(TOLOWER ${kind} label)
     foreach(suite ${arg_${kind}})
-      gtest_discover_tests(${target} TEST_FILTER "${suite}.*" TEST_LIST ${target}_${suite} NO_PRETTY_VALUES
+      gtest_discover_tests(${target} TEST_FILTER "${suite}.*" TEST_LIST ${target}_${suite}
         DISCOVERY_TIMEOUT 30
         PROPERTIES LABELS ${label} ${arg_PROPERTIES})
       list(APPEND apart "${suite}.*")
@@ -40,6 +39,6 @@ function(qm70_add_gtests target)
     list(JOIN apart ":" filter)
     set(filter TEST_FILTER "-${filter}")
   endif()
-  gtest_discover_tests(${target} ${filter} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 30
+  gtest_discover_tests(${target} ${filter} DISCOVERY_TIMEOUT 30
     PROPERTIES LABELS ${arg_LABEL} ${arg_PROPERTIES})
 endfunction()

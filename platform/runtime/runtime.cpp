@@ -12,6 +12,7 @@
 #include "platform/boot/boot.h"
 #include "platform/boot/capture.h"
 #include "platform/boot/scpi.h"
+#include "platform/boot/web.h"
 #include "platform/clock/clock.h"
 #include "platform/core/events.h"
 #include "platform/core/program.h"
@@ -125,6 +126,8 @@ void StartProgram(const char* name, const char* usage, int argc, char** argv) {
         runtime::RefuseSetting(bus_error);
     // Before the console, which keeps its screen for the servers beside the program.
     if (!boot::BootScpi(std::getenv("QM70_SCPI"), &bus_error)) runtime::RefuseSetting(bus_error);
+    if (!boot::BootWeb(std::getenv("QM70_WEB"), std::getenv("QM70_WEB_TOKEN"), &bus_error))
+        runtime::RefuseSetting(bus_error);
     std::string error;
     if (!textcon::Start(std::getenv("QM70_CONSOLE"), std::getenv("QM70_KEYS"), &error))
         runtime::RefuseSetting(error);

@@ -184,8 +184,7 @@ TEST_P(RoundTrip, TheCapturePlayedBackGivesPollmodeTheSameFigures) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Capture, RoundTrip, ::testing::Values("csv", "wav"),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Capture, RoundTrip, ::testing::Values("csv", "wav"));
 
 // ---- a recording under the program's feet -------------------------------------
 

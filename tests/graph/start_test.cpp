@@ -2,7 +2,6 @@
 #include <cstdio>
 
 #include "tests/graph/graph_fixture.h"
-#include "tests/support/case_name.h"
 
 namespace qm70::graph {
 namespace {
@@ -50,9 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DriverCase{"800x600", CUSTOMSIZE, CUSTOMSIZEMODE, 799, 599, 16},
                       DriverCase{"1280X1024", CUSTOMSIZE, CUSTOMSIZEMODE, 1279, 1023, 16},
                       DriverCase{"1x1", CUSTOMSIZE, CUSTOMSIZEMODE, 0, 0, 16}),
-    [](const auto& info) {
-        return qm70::test::CaseName(*info.param.card ? info.param.card : "default");
-    });
+    [](const auto& info) { return std::to_string(info.index); });
 
 TEST_F(GraphTest, NoScreenReadsNoInitGraphAndDrawsNothing) {
     CloseGraph();
@@ -106,17 +103,12 @@ TEST_P(RequestTest, ARequestedDriverMustBeTheCardFound) {
     EXPECT_EQ(driver, c.result == grOk ? VGA : c.result);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Requests, RequestTest,
-    ::testing::Values(RequestCase{VGA, VGAHI, grOk}, RequestCase{EGA, EGAHI, grNotDetected},
-                      RequestCase{VGA, 0, grInvalidMode}, RequestCase{42, 0, grInvalidDriver},
-                      RequestCase{-3, 0, grInvalidDriver}),
-    [](const auto& info) {
-        const RequestCase& c = info.param;
-        const std::string driver =
-            c.driver < 0 ? "minus " + std::to_string(-c.driver) : std::to_string(c.driver);
-        return qm70::test::CaseName("driver " + driver + " mode " + std::to_string(c.mode));
-    });
+INSTANTIATE_TEST_SUITE_P(Requests, RequestTest,
+                         ::testing::Values(RequestCase{VGA, VGAHI, grOk},
+                                           RequestCase{EGA, EGAHI, grNotDetected},
+                                           RequestCase{VGA, 0, grInvalidMode},
+                                           RequestCase{42, 0, grInvalidDriver},
+                                           RequestCase{-3, 0, grInvalidDriver}));
 
 // The scope's colour numbers on a colour card, and its monochrome numbers on
 // the Hercules card.
@@ -156,10 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourCase{"herc", 15, 1, {0xFF, 0xFF, 0xFF}}, // lit
                       ColourCase{"herc", 0, 0, {0x00, 0x00, 0x00}},  // dark
                       ColourCase{"vga", 0xFFFF, 15, {0xFF, 0xFF, 0xFF}}),
-    [](const auto& info) {
-        return qm70::test::CaseName(std::string(info.param.card) + " colour " +
-                                    std::to_string(info.param.colour));
-    });
+    [](const auto& info) { return std::to_string(info.index); });
 
 TEST_F(GraphTest, InitGraphAgainStartsOverWithTheDefaults) {
     Open();
@@ -201,9 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                       std::pair{"QM70_GRAPHICS", "640x480x4"},
                       std::pair{"QM70_GRAPHICS", "99999999999x1"},
                       std::pair{"QM70_DISPLAY", "windows"}, std::pair{"QM70_DISPLAY", "none"}),
-    [](const auto& info) {
-        return qm70::test::CaseName(std::string(info.param.first) + " " + info.param.second);
-    });
+    [](const auto& info) { return std::to_string(info.index); });
 
 // No display to be had: the automatic choice is headless, a window asked for
 // by name makes InitGraph fail.

@@ -1,0 +1,23 @@
+// The live front panel in a browser (QM70_WEB): the program's screen and its
+// keys, over HTTP and a WebSocket beside the program, never touching the
+// machine (it meets the program through platform/remote).
+//
+// The server answers GET / (the page, from memory), GET /screen.png (the
+// screen now) and the WebSocket at /ws (frames out, keys in); every request
+// must carry the token and pass the checks of access.h, else 403 with a
+// fixed text; a token with any other path gets 404. Nothing is read from disk.
+#pragma once
+
+#include <string>
+
+namespace qm70::web {
+
+// `setting`: QM70_WEB, "[ADDR:]PORT" (ADDR an IP address or localhost,
+// 127.0.0.1 by default; PORT 0 takes a free one); `token`: QM70_WEB_TOKEN or
+// nullptr. Binds, says the panel's full URL on stderr (the one line that
+// carries the token), starts the server's threads and the remote hand-off.
+// False with one line in `error` when the setting is bad or the address
+// cannot be bound; nothing is started then.
+bool Start(const char* setting, const char* token, std::string* error);
+
+} // namespace qm70::web

@@ -1,0 +1,137 @@
+// The panel's access rules: the token, Host and Origin, the request's parts.
+#include <gtest/gtest.h>
+#include <string>
+
+#include "platform/web/access.h"
+#include "platform/web/listen_address.h"
+
+namespace qm70::web {
+namespace {
+
+const Listener kLoopback{"127.0.0.1", 8070, false};
+const Listener kLan{"192.168.1.5", 8070, false};
+const Listener kEverywhere{"0.0.0.0", 8070, true};
+
+struct HostCase {
+    const char* name;
+    const char* host;
+    const Listener* listener;
+    bool allowed;
+    friend void PrintTo(const HostCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class HostTest : public testing::TestWithParam<HostCase> {};
+
+TEST_P(HostTest, OnlyTheServersOwnNamesPass) {
+    EXPECT_EQ(HostAllowed(GetParam().host, *GetParam().listener), GetParam().allowed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, HostTest,
+    testing::Values(HostCase{"LoopbackAddress", "127.0.0.1:8070", &kLoopback, true},
+                    HostCase{"Localhost", "LocalHost:8070", &kLoopback, true},
+                    HostCase{"IPv6Loopback", "[::1]:8070", &kLoopback, true},
+                    HostCase{"AForwardedPort", "localhost:9999", &kLoopback, true},
+                    HostCase{"NoPort", "localhost", &kLoopback, true},
+                    HostCase{"ARebindingName", "evil.example:8070", &kLoopback, false},
+                    HostCase{"ANameEndingInLocalhost", "localhost.evil.example", &kLoopback, false},
+                    HostCase{"Empty", "", &kLoopback, false},
+                    HostCase{"BadPort", "localhost:80x", &kLoopback, false},
+                    HostCase{"TheBoundAddress", "192.168.1.5:8070", &kLan, true},
+                    HostCase{"AnotherAddress", "192.168.1.6:8070", &kLan, false},
+                    HostCase{"AnyAddressWhenEverywhere", "10.0.0.7:8070", &kEverywhere, true},
+                    HostCase{"NoNameWhenEverywhere", "lab-pc.example:8070", &kEverywhere, false}),
+    [](const testing::TestParamInfo<HostCase>& info) { return std::string(info.param.name); });
+
+TEST(OriginTest, OnlyThisServersOwnPagesOrNoneAtAll) {
+    EXPECT_TRUE(OriginAllowed("", "127.0.0.1:8070"));
+    EXPECT_TRUE(OriginAllowed("http://127.0.0.1:8070", "127.0.0.1:8070"));
+    EXPECT_TRUE(OriginAllowed("HTTP://LOCALHOST:8070", "localhost:8070"));
+    EXPECT_FALSE(OriginAllowed("http://evil.example", "127.0.0.1:8070"));
+    EXPECT_FALSE(OriginAllowed("http://127.0.0.1:8071", "127.0.0.1:8070"));
+    EXPECT_FALSE(OriginAllowed("null", "127.0.0.1:8070"));
+    EXPECT_FALSE(OriginAllowed("https://127.0.0.1:8070", "127.0.0.1:8070"));
+}
+
+TEST(TokenTest, AMadeTokenIs128RandomBitsInHex) {
+    std::string a, b, error;
+    ASSERT_TRUE(MakeToken(nullptr, &a, &error)) << error;
+    ASSERT_TRUE(MakeToken("", &b, &error)) << error;
+    EXPECT_EQ(a.size(), 32u);
+    EXPECT_EQ(a.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_NE(a, b);
+}
+
+TEST(TokenTest, AGivenTokenMustBeLongAndUrlSafe) {
+    std::string token, error;
+    EXPECT_TRUE(MakeToken("0123456789abcdef", &token, &error));
+    EXPECT_EQ(token, "0123456789abcdef");
+    for (const char* bad :
+         {"short", "0123456789abcdef; Path=/", "0123456789abcdef%20", "0123456789abcdef\r\nX: y"}) {
+        error.clear();
+        EXPECT_FALSE(MakeToken(bad, &token, &error)) << bad;
+        EXPECT_EQ(error.find(bad), std::string::npos) << "the message shows the secret";
+    }
+}
+
+TEST(TokenTest, SecretsCompareWhole) {
+    EXPECT_TRUE(SameSecret("abcdef", "abcdef"));
+    EXPECT_FALSE(SameSecret("abcdef", "abcdeg"));
+    EXPECT_FALSE(SameSecret("abcdef", "abcde"));
+    EXPECT_FALSE(SameSecret("", "abcdef"));
+}
+
+TEST(RequestPartsTest, TheTokenComesFromTheQueryOrTheCookie) {
+    Target t = SplitTarget("/screen.png?x=1&token=abc&y=2");
+    EXPECT_EQ(t.path, "/screen.png");
+    EXPECT_EQ(t.token, "abc");
+    t = SplitTarget("/");
+    EXPECT_EQ(t.path, "/");
+    EXPECT_EQ(t.token, "");
+    EXPECT_EQ(CookieValue("a=1; qm70_panel_8070=secret; b=2", "qm70_panel_8070"), "secret");
+    EXPECT_EQ(CookieValue("qm70_panel_80700=other", "qm70_panel_8070"), "");
+    EXPECT_EQ(CookieValue("", "qm70_panel_8070"), "");
+    EXPECT_NE(CookieName(8070), CookieName(8071));
+}
+
+struct AddressCase {
+    const char* name;
+    const char* setting;
+    bool good;
+    const char* address;
+    unsigned port;
+    friend void PrintTo(const AddressCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ListenAddressTest : public testing::TestWithParam<AddressCase> {};
+
+TEST_P(ListenAddressTest, IsParsedOrRefused) {
+    const AddressCase& c = GetParam();
+    ListenAddress a;
+    std::string error;
+    ASSERT_EQ(ParseListenAddress(c.setting, &a, &error), c.good) << error;
+    if (!c.good) {
+        EXPECT_NE(error.find("QM70_WEB"), std::string::npos);
+        return;
+    }
+    EXPECT_EQ(a.address, c.address);
+    EXPECT_EQ(a.port, c.port);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, ListenAddressTest,
+    testing::Values(AddressCase{"PortAlone", "8070", true, "127.0.0.1", 8070},
+                    AddressCase{"AnyFreePort", "0", true, "127.0.0.1", 0},
+                    AddressCase{"Address", "192.168.1.5:80", true, "192.168.1.5", 80},
+                    AddressCase{"Localhost", "localhost:8070", true, "127.0.0.1", 8070},
+                    AddressCase{"IPv6", "[::1]:8070", true, "::1", 8070},
+                    AddressCase{"IPv6WithoutBrackets", "::1:8070", false, "", 0},
+                    AddressCase{"AName", "lab-pc:8070", false, "", 0},
+                    AddressCase{"PortTooLarge", "65536", false, "", 0},
+                    AddressCase{"NoPort", "127.0.0.1:", false, "", 0},
+                    AddressCase{"Empty", "", false, "", 0},
+                    AddressCase{"Words", "port 80", false, "", 0}),
+    [](const testing::TestParamInfo<AddressCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace qm70::web

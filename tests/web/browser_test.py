@@ -1,0 +1,315 @@
+"""The web panel in a real browser: headless Chromium driven by Selenium.
+
+Run with Debian's Python (selenium lives there):
+    /usr/bin/python3 browser_test.py --build BUILD_DIR [TestClass.test_name ...]
+Every program runs on 127.0.0.1 with a free port, and ends before its test.
+A missing Chromium, chromedriver or Selenium is a failure, never a skip.
+"""
+
+import argparse
+import http.client
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import urllib.parse
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+BUILD = None
+CHROMIUM = "/usr/bin/chromium"
+CHROMEDRIVER = "/usr/bin/chromedriver"
+# Generous bounds for a shared machine: a test fails on them, it never times.
+PATIENCE = 60.0
+
+
+def wait_for(what, description, patience=PATIENCE):
+    end = time.monotonic() + patience
+    while True:
+        value = what()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise AssertionError("gave up waiting for " + description)
+        time.sleep(0.02)
+
+
+class Program:
+    """A built program with the panel on a free port of 127.0.0.1."""
+
+    def __init__(self, name, args=(), env=None, folder=None):
+        path = os.path.join(BUILD, "scope" if name == "scope" else "console", name)
+        full = {k: v for k, v in os.environ.items() if not k.startswith("QM70_")}
+        full.update({"QM70_WEB": "0", "QM70_DISPLAY": "headless", "QM70_CONSOLE": "screen"})
+        full.update(env or {})
+        self.process = subprocess.Popen([path, *args], env=full, cwd=folder,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True)
+        line = self.process.stderr.readline()
+        found = re.search(r"web panel: (http://127\.0\.0\.1:(\d+)/\?token=(\S+))", line)
+        if not found:
+            self.process.kill()
+            raise AssertionError("no panel address on stderr: " + repr(line))
+        self.url, self.port, self.token = found.group(1), int(found.group(2)), found.group(3)
+
+    def get(self, path, headers=None, token=True):
+        """An HTTP GET of the panel: (status, headers, body)."""
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=PATIENCE)
+        if token:
+            path += ("&" if "?" in path else "?") + "token=" + self.token
+        connection.request("GET", path, headers=headers or {})
+        response = connection.getresponse()
+        result = (response.status, dict(response.getheaders()), response.read())
+        connection.close()
+        return result
+
+    def wait(self):
+        try:
+            return self.process.wait(PATIENCE)
+        finally:
+            self.end()
+
+    def end(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.process.stdout.close()
+        self.process.stderr.close()
+
+
+class StalledClient:
+    """A WebSocket client that upgrades and then never reads a byte."""
+
+    def __init__(self, program):
+        self.socket = socket.create_connection(("127.0.0.1", program.port), timeout=PATIENCE)
+        self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        self.socket.sendall((
+            "GET /ws?token=%s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nUpgrade: websocket\r\n"
+            "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+            "Sec-WebSocket-Version: 13\r\n\r\n" % (program.token, program.port)).encode())
+
+    def close(self):
+        self.socket.close()
+
+
+def chromium(folder):
+    for needed in (CHROMIUM, CHROMEDRIVER):
+        if not os.access(needed, os.X_OK):
+            raise AssertionError(needed + " is missing: scripts/deps.sh installs it")
+    options = webdriver.ChromeOptions()
+    options.binary_location = CHROMIUM
+    for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", "--user-data-dir=" + os.path.join(folder, "chromium"),
+                 "--window-size=1400,1200"):
+        options.add_argument(flag)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    return webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+
+
+# In the page: the canvas against /screen.png decoded by the browser, as the
+# number of pixels that differ (-1: not the same size).
+COMPARE_WITH_PNG = """
+const done = arguments[arguments.length - 1];
+fetch('/screen.png').then(r => Promise.all([r.headers.get('X-QM70-Sequence'), r.blob()]))
+  .then(([sequence, blob]) => createImageBitmap(blob).then(bitmap => {
+    const canvas = document.getElementById('screen');
+    if (bitmap.width !== canvas.width || bitmap.height !== canvas.height) return done([-1, 0]);
+    const scratch = document.createElement('canvas');
+    scratch.width = bitmap.width; scratch.height = bitmap.height;
+    const c = scratch.getContext('2d');
+    c.drawImage(bitmap, 0, 0);
+    const a = c.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    const b = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let differ = 0;
+    for (let i = 0; i < a.length; i += 4)
+      if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) ++differ;
+    done([differ, Number(sequence)]);
+  }));
+"""
+
+
+class PanelTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="qm70-browser-")
+        self.programs = []
+        self.browser = None
+
+    def tearDown(self):
+        if self.browser:
+            self.browser.quit()
+        for p in self.programs:
+            p.end()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def start(self, *args, **kwargs):
+        program = Program(*args, folder=self.folder, **kwargs)
+        self.programs.append(program)
+        return program
+
+    def open_page(self, program):
+        if not self.browser:
+            self.browser = chromium(self.folder)
+        self.browser.get(program.url)
+        wait_for(lambda: self.browser.execute_script("return window.qm70 && qm70.frames > 0"),
+                 "the first frame")
+        return self.browser.find_element(By.ID, "screen")
+
+    def page(self, expression):
+        return self.browser.execute_script("return " + expression)
+
+    def type_and_wait(self, canvas, keys):
+        """Each key typed into the page, waiting until the program has done its work."""
+        for key in keys:
+            done = self.page("qm70.done.length")
+            if isinstance(key, tuple):
+                ActionChains(self.browser).key_down(key[0]).send_keys(key[1]).key_up(
+                    key[0]).perform()
+            else:
+                canvas.send_keys(key)
+            wait_for(lambda: self.page("qm70.done.length") > done, "the key's work: %r" % (key,))
+
+    def canvas_against_png(self):
+        """The canvas against /screen.png once both show the same screen."""
+        def settled():
+            before = self.page("qm70.sequence")
+            differ, sequence = self.browser.execute_async_script(COMPARE_WITH_PNG)
+            return (differ, sequence) if sequence == before == self.page("qm70.sequence") \
+                else None
+        return wait_for(settled, "a screen that holds still")[0]
+
+    def check_scope_keys(self, card):
+        """The page's keys do what the same keys of a key script do, and its canvas is
+        the program's own screenshot."""
+        sim = {"QM70_SIM": "clock=stepped", "QM70_GRAPHICS": card}
+        shot = os.path.join(self.folder, "script.png")
+        script_trace = os.path.join(self.folder, "script.trace")
+        by_script = self.start("scope", env=dict(
+            sim, QM70_KEYS="right down right ins shot:%s alt-x" % shot,
+            QM70_TRACE=script_trace))
+        self.assertEqual(by_script.wait(), 0)
+
+        page_trace = os.path.join(self.folder, "page.trace")
+        program = self.start("scope", env=dict(sim, QM70_TRACE=page_trace))
+        stalled = StalledClient(program)
+        canvas = self.open_page(program)
+        self.type_and_wait(canvas, [Keys.RIGHT, Keys.DOWN, Keys.RIGHT, Keys.INSERT])
+        status, headers, png = program.get("/screen.png")
+        self.assertEqual(status, 200)
+        with open(shot, "rb") as f:
+            self.assertEqual(png, f.read(), "the panel's PNG is the shot")
+        self.assertEqual(self.canvas_against_png(), 0, "pixels of the canvas that differ")
+
+        ActionChains(self.browser).key_down(Keys.ALT).send_keys("x").key_up(Keys.ALT).perform()
+        self.assertEqual(program.wait(), 0)
+        wait_for(lambda: self.page("qm70.exitCode") == 0, "the page to say the end")
+        self.assertIn("exit code 0", self.browser.find_element(By.ID, "state").text)
+        stalled.close()
+        with open(script_trace) as a, open(page_trace) as b:
+            self.assertEqual(a.read(), b.read(), "the run with the page is the run without")
+
+    def test_scope_vga(self):
+        self.check_scope_keys("vga")
+
+    def test_scope_hercules(self):
+        self.check_scope_keys("herc")
+
+    def test_fifomode_text_screen(self):
+        program = self.start("fifomode", args=["5000"], env={"QM70_SIM": "speed=4"})
+        canvas = self.open_page(program)
+        self.assertEqual(self.page("[qm70.frames > 0, document.getElementById('screen').width, "
+                                   "document.getElementById('screen').height]"),
+                         [True, 640, 400])
+        wait_for(lambda: self.page("qm70.sequence") >= 2, "a block on the screen")
+        self.assertEqual(self.canvas_against_png(), 0, "pixels of the canvas that differ")
+        canvas.send_keys("q")
+        self.assertEqual(program.wait(), 1)
+        wait_for(lambda: self.page("qm70.exitCode") == 1, "the page to say the end")
+
+    def test_two_pages_see_the_same_screen_and_either_may_type(self):
+        program = self.start("scope", env={"QM70_SIM": "clock=stepped"})
+        self.open_page(program)
+        first = self.browser.current_window_handle
+        self.browser.switch_to.new_window("tab")
+        canvas = self.open_page(program)
+        self.type_and_wait(canvas, [Keys.INSERT])
+        sequence = self.page("qm70.sequence")
+        self.browser.switch_to.window(first)
+        wait_for(lambda: self.page("qm70.sequence") == sequence, "the other page to follow")
+        self.assertEqual(self.canvas_against_png(), 0)
+        self.browser.find_element(By.CSS_SELECTOR, "button[data-key='break']").click()
+        self.assertEqual(program.wait(), 255)
+        wait_for(lambda: self.page("qm70.exitCode") == 255, "the page to say the end")
+
+
+class AccessTest(unittest.TestCase):
+    """Only requests with the token, this server's Host and no other Origin."""
+
+    def setUp(self):
+        self.program = Program("scope", env={"QM70_SIM": "clock=stepped"})
+
+    def tearDown(self):
+        self.program.end()
+
+    def refused(self, path, headers=None, token=True, status=403):
+        got, _, body = self.program.get(path, headers, token)
+        self.assertEqual(got, status, path)
+        self.assertNotIn(b"evil", body)
+        self.assertNotIn(self.program.token.encode(), body)
+        return body
+
+    def test_no_token_a_wrong_token_and_other_paths(self):
+        for path in ("/", "/screen.png", "/ws", "/evil", "/../../etc/passwd"):
+            self.refused(path, token=False)
+            self.refused(path + "?token=evil" + self.program.token[5:], token=False)
+        self.assertEqual(self.program.get("/")[0], 200)
+        for path in ("/evil", "/panel.html", "/../../etc/passwd", "/screen.png/evil"):
+            self.refused(path, status=404)
+
+    def test_the_cookie_is_the_token(self):
+        status, headers, _ = self.program.get("/")
+        cookie = headers["Set-Cookie"]
+        self.assertIn("HttpOnly", cookie)
+        self.assertIn("SameSite=Strict", cookie)
+        pair = cookie.split(";")[0]
+        self.assertEqual(self.program.get("/screen.png", {"Cookie": pair}, token=False)[0], 200)
+        self.refused("/screen.png", {"Cookie": pair[:-1] + "0"}, token=False)
+
+    def test_another_host_or_origin(self):
+        self.refused("/", {"Host": "evil.example:%d" % self.program.port})
+        self.refused("/screen.png", {"Origin": "http://evil.example"})
+        upgrade = {"Upgrade": "websocket", "Connection": "Upgrade",
+                   "Sec-WebSocket-Key": "dGhlIHNhbXBsZSBub25jZQ==",
+                   "Sec-WebSocket-Version": "13"}
+        self.refused("/ws", dict(upgrade, Origin="http://evil.example"))
+        self.refused("/ws", upgrade, token=False)
+
+    def test_garbage_does_not_stop_the_server(self):
+        for junk in (b"\x00\xff" * 5000, b"GET / HTTP/1.1\r\n" + b"X: y\r\n" * 5000,
+                     b"GET /" + b"a" * 20000 + b" HTTP/1.1\r\n\r\n"):
+            with socket.create_connection(("127.0.0.1", self.program.port)) as s:
+                s.sendall(junk)
+        self.assertEqual(self.program.get("/")[0], 200)
+
+
+def main():
+    global BUILD
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    args, rest = parser.parse_known_args()
+    BUILD = os.path.abspath(args.build)
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
