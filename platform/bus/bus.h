@@ -20,14 +20,18 @@ namespace qm70::detail {
 std::uint16_t BackendIn16(std::uint16_t port);
 } // namespace qm70::detail
 
-// A read that an open read window answers is a load from memory, as a
-// program's own loads are, and costs about as little: no instruction is
-// opened for it. An event that arrives meanwhile finds the main flow between
-// instructions, as in a program spinning on a byte in memory: it is taken at
-// once where it may be, and otherwise makes the next read go to the backend,
-// whose instruction takes it at its end. (The backend learns how far the
-// window was read at its next call; every end leaves the window's position
-// between its first word and its end.)
+// A word read first looks at the read window (read_window.h). While one is
+// open for this port, holds words and no event is pending, the read is the
+// window's next word: a load from memory, with no instruction opened for it.
+// Otherwise it goes to the backend as an instruction.
+//
+// Events and the window: a read the window answers is, like a program
+// spinning on a byte in memory, between instructions, so an event posted
+// meanwhile is taken at once where it may be (events.h). Where it may not,
+// it stays pending, and the pending test below sends the next read to the
+// backend, whose instruction takes the event at its end. Either way the
+// backend, at its next call, counts the words taken from the window, which
+// always lie between its first word and its end.
 inline std::uint16_t PortIn16(std::uint16_t port) {
     qm70::ReadWindow& window = qm70::detail::g_read_window;
     if (port == window.port && window.next != window.end &&

@@ -1,11 +1,17 @@
-// A run of word reads that the bus answers by itself, without a call into its
-// backend: the backend hands over, in place, the words that the next reads of
-// one port will deliver, and learns how many were taken at its next call.
+// The read window: a backend's hand-off of a run of words to the bus.
 //
-// It is what makes a burst of FIFO reads cost little more than a load: a
-// backend opens a window only where each of those reads would change nothing
-// but which word comes next. A window belongs to the backend that opened it
-// and lasts until that backend's next call, or until the bus changes hands.
+// The programs read a burst of FIFO words one IN at a time, as they were
+// written for a board. Behind those INs the backend may hand the bus, in one
+// go, the words the next reads of one port will deliver (in place, from its
+// own storage); the bus then answers each of those INs itself, a load from
+// memory, and the backend learns at its next call how many were taken and
+// accounts for them as the reads they were. A backend opens a window only
+// where each of those reads would change nothing but which word comes next,
+// so the run delivers the same words, with the same effects, as the INs one
+// by one.
+//
+// A window belongs to the backend that opened it and lasts until that
+// backend's next call, or until the bus changes hands.
 #pragma once
 
 #include <cstdint>

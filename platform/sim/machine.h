@@ -140,7 +140,12 @@ class Machine final : public BusBackend {
     };
 
     // Every way into the machine first accounts for the FIFO reads that the
-    // bus answered from the read window, if one is open.
+    // bus answered from the read window, if one is open: the board then is as
+    // those reads, one by one, would have left it. The interrupt timer's
+    // calls (NextInterruptTime, AdvanceTo) pass here too, on the timer's
+    // thread, and may: no window opens once the machine is shared, Share
+    // commits the last one on the main flow, and the timer starts after it,
+    // so on that thread there is never a window to account for.
     void CommitWindowReads() {
         if (window_first_) [[unlikely]]
             EndReadWindow();

@@ -194,17 +194,13 @@ class Qm70 {
 
     // The words that FIFO reads at now() would deliver next, in place, as far
     // as each of those reads changes nothing but the FIFO: at most `most`,
-    // contiguous in the FIFO's storage. No overflow may end with them, and the
-    // outputs must stay as they are: a set flag clears only at the read that
-    // takes the count to the clear level, a held one only at the read that
-    // empties the FIFO (see ReadFifo).
+    // contiguous in the FIFO's storage. No overflow may end with them, and
+    // they leave at least QuietFloor() words, so the outputs stay as they are.
     std::size_t QuietFifoWords(const std::uint16_t** first, std::size_t most) const {
         if (overflowing_) return 0;
         std::size_t count = fifo_.size();
-        std::size_t quiet = count;
-        if (s_.threshold) quiet = count > s_.threshold_clear ? count - s_.threshold_clear - 1 : 0;
-        if (s_.threshold_held) quiet = std::min(quiet, count > 0 ? count - 1 : 0);
-        return fifo_.Contiguous(first, std::min(most, quiet));
+        std::size_t floor = QuietFloor();
+        return fifo_.Contiguous(first, std::min(most, count > floor ? count - floor : 0));
     }
     // `n` (>= 1) of those words read, as n reads at now() would have.
     void TakeQuietFifoWords(std::size_t n) {
@@ -295,10 +291,18 @@ class Qm70 {
                (s_.threshold ? kStatusThreshold : 0);
     }
     void SyncRunning(SimNs t);
-    SimNs CommandHold(std::uint16_t command, SimNs t) const;
     [[gnu::cold]] void DataReadWhileBusy();
     [[gnu::cold]] std::uint16_t BadRead(std::uint16_t offset);
     void UpdateOutputs(); // after every change: threshold latch and interrupt line
+    // When the threshold latch moves as words are read: the fewest words that
+    // reads may leave in the FIFO with the outputs as they are. Reads only
+    // lower the count, and a lower count never sets the flag; a set flag
+    // clears at the read that leaves the clear level, and a held one is let
+    // go at the read that empties the FIFO, which is below that level too.
+    // UpdateOutputs clears by it; a FIFO read and the read window stop at it.
+    std::size_t QuietFloor() const {
+        return s_.threshold || s_.threshold_held ? std::size_t(s_.threshold_clear) + 1 : 0;
+    }
 
     void Command(std::uint16_t command, SimNs t);
     void CompleteAccess(SimNs t);
@@ -317,12 +321,8 @@ class Qm70 {
         s_.fifo_out = fifo_.Pop();
         if (overflowing_) [[unlikely]]
             OverflowEnded();
-        // A word fewer changes the outputs only where a set flag clears (at the
-        // clear level or below) or a held one may be let go (at 0): elsewhere
-        // they stay as the last change left them.
-        std::size_t count = fifo_.size();
-        if ((s_.threshold && count <= s_.threshold_clear) || (s_.threshold_held && count == 0))
-            [[unlikely]]
+        // A read that leaves at least the floor leaves the outputs as they are.
+        if (fifo_.size() < QuietFloor()) [[unlikely]]
             UpdateOutputs();
         return s_.fifo_out;
     }
@@ -339,10 +339,13 @@ class Qm70 {
     void AdvanceScanBy(std::uint64_t entries);
     bool Counted() const;
     SimNs TriggerTime(SimNs from) const;
+    void SetPeriod();
+
+    // When things will change (qm70_predictions.cpp).
+    SimNs CommandHold(std::uint16_t command, SimNs t) const;
     SimNs ConversionLanding(std::uint64_t k) const; // k-th conversion from now, k >= 1
     SimNs StatusChangeTime() const;
     SimNs RegisterChangeTime(std::uint16_t reg) const;
-    void SetPeriod();
 
     // A state change ends a poll: what was read before no longer predicts anything.
     void BreakPoll() {
