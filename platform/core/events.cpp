@@ -1,13 +1,10 @@
 #include "platform/core/events.h"
 
 #include <atomic>
-#include <climits>
 #include <csignal>
-#include <ctime>
-#include <linux/futex.h>
 #include <pthread.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+
+#include "platform/core/futex.h"
 
 namespace qm70::core {
 
@@ -25,8 +22,7 @@ using detail::t_depth;
 constexpr int kEventSignal = SIGURG;
 
 thread_local bool t_taking = false; // inside TakeEvents on this thread
-static_assert(sizeof(g_pending) == sizeof(int), "the pending events are a futex word");
-std::atomic<int> g_sleepers{0}; // threads in AwaitEvent
+std::atomic<int> g_sleepers{0};     // threads in AwaitEvent
 std::atomic<void (*)()> g_handlers[static_cast<unsigned>(Event::kCount)];
 pthread_t g_main;
 std::atomic<bool> g_main_set{false};
@@ -57,8 +53,7 @@ void TakeEvents(bool in_handler) {
 
 void WakeSleepers() {
     if (g_sleepers.load() == 0) return;
-    syscall(SYS_futex, reinterpret_cast<unsigned*>(&g_pending), FUTEX_WAKE_PRIVATE, INT_MAX,
-            nullptr, nullptr, 0);
+    FutexWake(g_pending);
 }
 
 void OnEventSignal(int) {
@@ -109,14 +104,10 @@ bool EventPending() {
 
 void AwaitEvent(long long real_ns) {
     if (real_ns <= 0) return;
-    timespec timeout{static_cast<time_t>(real_ns / 1'000'000'000),
-                     static_cast<long>(real_ns % 1'000'000'000)};
     // Counted before the test, so that a Post after the test sees a sleeper
     // and wakes it; the futex itself sleeps only while the word is still 0.
     g_sleepers.fetch_add(1);
-    if (g_pending.load() == 0)
-        syscall(SYS_futex, reinterpret_cast<unsigned*>(&g_pending), FUTEX_WAIT_PRIVATE, 0u,
-                &timeout, nullptr, 0);
+    if (g_pending.load() == 0) FutexWait(g_pending, 0u, real_ns);
     g_sleepers.fetch_sub(1);
 }
 

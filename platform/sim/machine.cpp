@@ -2,16 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <cstdio>
-#include <ctime>
-#include <linux/futex.h>
 #include <sys/prctl.h>
-#include <sys/syscall.h>
 #include <thread>
-#include <unistd.h>
 
 #include "platform/core/events.h"
+#include "platform/core/futex.h"
 #include "platform/core/program.h"
 #include "platform/sim/timer.h"
 #include "platform/trace/trace.h"
@@ -42,7 +38,6 @@ Machine::Machine(const Settings& settings) : logged_(65536, false) {
         auto clock = std::make_unique<RealClock>(settings.speed);
         real_clock_ = clock.get();
         clock_ = std::move(clock);
-        real_speed_ = settings.speed;
     }
     pics_.Reset(settings.mask1, settings.mask2);
     if (settings.board_present)
@@ -54,22 +49,100 @@ Machine::~Machine() {
     CommitWindowReads();
 }
 
+// ---- the bus ----------------------------------------------------------------
+
+std::uint16_t Machine::In16(std::uint16_t port) {
+    return Access<false, 16>(port, 0);
+}
+
+void Machine::Out16(std::uint16_t port, std::uint16_t value) {
+    Access<true, 16>(port, value);
+}
+
+std::uint8_t Machine::In8(std::uint16_t port) {
+    return static_cast<std::uint8_t>(Access<false, 8>(port, 0));
+}
+
+void Machine::Out8(std::uint16_t port, std::uint8_t value) {
+    Access<true, 8>(port, value);
+}
+
+// Every I/O instruction, in this order: one instruction of the CPU, the read
+// window's reads accounted for, the machine's state under its lock (taken
+// once it is shared), the trace line (after the events the access caused)
+// and the bus cycle. Returns what a read answers, or the value written.
+//
+// The port decode: the board's 16-bit ports take the inline way, the common
+// case; the board's bytes (faults), the controllers and unmapped ports go out
+// of line.
+template <bool kOut, unsigned kBits>
+inline std::uint16_t Machine::Access(std::uint16_t port, std::uint16_t value) {
+    core::Instruction instruction;
+    CommitWindowReads();
+    {
+        Lock lock(*this);
+        std::uint16_t offset = port - kBoardBase;
+        if (kBits == 16 && offset < kPortSpan && board_) [[likely]]
+            value = BoardAccess<kOut>(offset, value, lock);
+        else
+            value = OtherAccess(kOut, kBits, port, value, lock);
+    }
+    trace::Port(kOut, kBits, port, value);
+    if (stepped()) stepped_clock_->BusCycle();
+    return value;
+}
+
+template <bool kOut>
+inline std::uint16_t Machine::BoardAccess(std::uint16_t offset, std::uint16_t value, Lock& lock) {
+    if constexpr (kOut) {
+        fifo_run_ = 0;
+        board_->Write(offset, value, AccessTime(offset, true, value, lock));
+        return value;
+    } else {
+        if (offset != kFifoPort) return board_->Read(offset, AccessTime(offset, false, 0, lock));
+        value = board_->Read(offset, FifoReadTime(lock));
+        if (fifo_run_ > 0) OpenFifoWindow();
+        return value;
+    }
+}
+
+std::uint16_t Machine::OtherAccess(bool out, unsigned bits, std::uint16_t port, std::uint16_t value,
+                                   Lock& lock) {
+    fifo_run_ = 0;
+    bool word = bits == 16;
+    if (IsBoardPort(port)) { // a byte: the board answers words only
+        BoardByteFault(out, port);
+        return out ? value : 0xFF;
+    }
+    // The controllers are byte devices: a word is two byte accesses, low
+    // byte first, as the ISA bus splits it.
+    std::uint16_t high = Next(port);
+    bool decoded = PicPair::Decodes(port) || (word && PicPair::Decodes(high));
+    if (!decoded) {
+        Unmapped(port);
+        return out ? value : word ? 0xFFFF : 0xFF;
+    }
+    StartTimerOnce(PicPair::Decodes(port) ? port : high, lock);
+    if (out) {
+        ByteWrite(port, static_cast<std::uint8_t>(value));
+        if (word) ByteWrite(high, static_cast<std::uint8_t>(value >> 8));
+        return value;
+    }
+    std::uint16_t read = ByteRead(port);
+    if (word) read |= static_cast<std::uint16_t>(ByteRead(high) << 8);
+    return read;
+}
+
 bool Machine::IsBoardPort(std::uint16_t port) const {
     return board_ && port >= kBoardBase && port < kBoardBase + kPortSpan;
 }
-
-void Machine::BusCycle() {
-    if (stepped_clock_) stepped_clock_->BusCycle();
-}
-
-// ---- the bus ----------------------------------------------------------------
 
 inline SimNs Machine::FifoReadTime(Lock& lock) {
     if (fifo_run_ > 0 && fifo_run_ < kFifoRunClockRead && board_->words() > 0) {
         ++fifo_run_;
         return board_->now();
     }
-    fifo_run_ = real_clock_ ? 1 : 0;
+    fifo_run_ = stepped() ? 0 : 1;
     return AccessTime(kFifoPort, false, 0, lock);
 }
 
@@ -81,31 +154,6 @@ inline SimNs Machine::AccessTime(std::uint16_t offset, bool write, std::uint16_t
     if (until <= t) [[likely]]
         return t;
     return HeldAccessTime(until, lock);
-}
-
-inline std::uint16_t Machine::BoardIn(std::uint16_t offset, Lock& lock) {
-    SimNs t = offset == kFifoPort ? FifoReadTime(lock) : AccessTime(offset, false, 0, lock);
-    return board_->Read(offset, t);
-}
-
-// The board's ports while only the main flow uses the machine take the short
-// way, without the lock; everything else (the controllers, unmapped ports, a
-// shared machine) is out of the way.
-std::uint16_t Machine::In16(std::uint16_t port) {
-    core::Instruction instruction;
-    CommitWindowReads();
-    std::uint16_t offset = port - kBoardBase;
-    std::uint16_t value;
-    if (offset < kPortSpan && board_ && !shared_) [[likely]] {
-        Lock lock(*this);
-        value = BoardIn(offset, lock);
-        if (offset == kFifoPort && fifo_run_ > 0) OpenFifoWindow();
-    } else {
-        value = OtherIn16(port);
-    }
-    trace::Port(false, 16, port, value);
-    BusCycle();
-    return value;
 }
 
 // The rest of a burst of FIFO reads on the real clock, as far as the next
@@ -131,80 +179,6 @@ void Machine::EndReadWindow() {
     fifo_run_ += static_cast<unsigned>(taken);
 }
 
-void Machine::Out16(std::uint16_t port, std::uint16_t value) {
-    core::Instruction instruction;
-    CommitWindowReads();
-    std::uint16_t offset = port - kBoardBase;
-    fifo_run_ = 0;
-    if (offset < kPortSpan && board_ && !shared_) [[likely]] {
-        Lock lock(*this);
-        board_->Write(offset, value, AccessTime(offset, true, value, lock));
-    } else {
-        OtherOut16(port, value);
-    }
-    trace::Port(true, 16, port, value);
-    BusCycle();
-}
-
-std::uint16_t Machine::OtherIn16(std::uint16_t port) {
-    Lock lock(*this);
-    if (IsBoardPort(port)) return BoardIn(port - kBoardBase, lock);
-    fifo_run_ = 0;
-    if (PicPair::Decodes(port) || PicPair::Decodes(Next(port))) {
-        StartTimerOnce(PicPair::Decodes(port) ? port : Next(port), lock);
-        return static_cast<std::uint16_t>(ByteRead(port) | ByteRead(Next(port)) << 8);
-    }
-    Unmapped(port);
-    return 0xFFFF;
-}
-
-void Machine::OtherOut16(std::uint16_t port, std::uint16_t value) {
-    Lock lock(*this);
-    if (IsBoardPort(port)) {
-        std::uint16_t offset = port - kBoardBase;
-        board_->Write(offset, value, AccessTime(offset, true, value, lock));
-    } else if (PicPair::Decodes(port) || PicPair::Decodes(Next(port))) {
-        StartTimerOnce(PicPair::Decodes(port) ? port : Next(port), lock);
-        ByteWrite(port, static_cast<std::uint8_t>(value));
-        ByteWrite(Next(port), static_cast<std::uint8_t>(value >> 8));
-    } else {
-        Unmapped(port);
-    }
-}
-
-std::uint8_t Machine::In8(std::uint16_t port) {
-    core::Instruction instruction;
-    CommitWindowReads();
-    Lock lock(*this);
-    fifo_run_ = 0;
-    bool fault = IsBoardPort(port);
-    std::uint8_t value = 0xFF;
-    if (fault) {
-        BoardByteFault(false, port);
-    } else {
-        StartTimerOnce(port, lock);
-        value = ByteRead(port);
-    }
-    trace::Port(false, 8, port, value);
-    BusCycle();
-    return value;
-}
-
-void Machine::Out8(std::uint16_t port, std::uint8_t value) {
-    core::Instruction instruction;
-    CommitWindowReads();
-    Lock lock(*this);
-    fifo_run_ = 0;
-    if (IsBoardPort(port)) {
-        BoardByteFault(true, port);
-    } else {
-        StartTimerOnce(port, lock);
-        ByteWrite(port, value);
-    }
-    trace::Port(true, 8, port, value);
-    BusCycle();
-}
-
 SimNs Machine::HeldAccessTime(SimNs until, Lock& lock) {
     Hold(until, lock);
     return Now();
@@ -226,7 +200,7 @@ void Machine::ByteWrite(std::uint16_t port, std::uint8_t value) {
 void Machine::StartTimerOnce(std::uint16_t port, Lock& lock) {
     // The stepped clock moves only with the bus and with a halt: no thread
     // guesses from real time that the main flow is idle.
-    if (!real_clock_ || !interrupts_connected_ || timer_started_ || !PicPair::Decodes(port)) return;
+    if (stepped() || !interrupts_connected_ || timer_started_ || !PicPair::Decodes(port)) return;
     timer_started_ = true;
     // Shared from here on: this access finishes under the lock, so the timer
     // waits for it.
@@ -255,9 +229,10 @@ void Machine::BoardByteFault(bool out, std::uint16_t port) {
 void Machine::Hold(SimNs until, Lock& lock) {
     lock.unlock();
     SimNs now = clock_->Now();
-    if (real_speed_ > 0) {
-        until = std::min(until, now + SimNs(double(kRealHoldNs) * real_speed_));
-        double real_left = double(until - now) / real_speed_;
+    if (!stepped()) {
+        double speed = real_clock_->speed();
+        until = std::min(until, now + SimNs(double(kRealHoldNs) * speed));
+        double real_left = double(until - now) / speed;
         if (real_left > double(kSpinBelowNs))
             std::this_thread::sleep_for(std::chrono::nanoseconds(std::int64_t(real_left)));
         else
@@ -267,7 +242,7 @@ void Machine::Hold(SimNs until, Lock& lock) {
     }
     // On the stepped clock a hold costs no real time, so the real clock is
     // looked at only every few holds.
-    if (real_speed_ > 0 || ++holds_ % kSteppedHoldsPerIdleCheck == 0) {
+    if (!stepped() || ++holds_ % kSteppedHoldsPerIdleCheck == 0) {
         std::int64_t real = RealNs();
         if (real - last_idle_.load() >= kIdleEveryRealNs) {
             last_idle_.store(real);
@@ -290,17 +265,12 @@ constexpr long long kLongestSleepRealNs = 50'000'000;
 // after this long, never in a spin.
 constexpr long long kRetryRealNs = 20'000;
 
-void FutexWake(std::atomic<int>& word) {
-    syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr,
-            0);
-}
-
 } // namespace
 
 void Machine::Halt(SimNs until) {
     CommitWindowReads();
     halted_.store(1);
-    if (stepped_clock_) {
+    if (stepped()) {
         SimNs now = stepped_clock_->Now();
         SimNs due = NextInterruptTime();
         SimNs target = due != kNever && due <= now + kSteppedHoldNs ? due : now + kSteppedHoldNs;
@@ -316,7 +286,7 @@ void Machine::Halt(SimNs until) {
             SimNs now = real_clock_->Now();
             if (now >= until) break;
             SimNs due = NextInterruptTime();
-            double real_left = double(std::min(due, until) - now) / real_speed_;
+            double real_left = double(std::min(due, until) - now) / real_clock_->speed();
             long long sleep_ns;
             if (due <= now)
                 sleep_ns = kRetryRealNs;
@@ -331,14 +301,11 @@ void Machine::Halt(SimNs until) {
         }
     }
     halted_.store(0);
-    FutexWake(halted_);
+    core::FutexWake(halted_);
 }
 
 void Machine::AwaitRunning(long long real_ns) const {
-    timespec timeout{static_cast<time_t>(real_ns / 1'000'000'000),
-                     static_cast<long>(real_ns % 1'000'000'000)};
-    syscall(SYS_futex, const_cast<int*>(reinterpret_cast<const int*>(&halted_)), FUTEX_WAIT_PRIVATE,
-            1, &timeout, nullptr, 0);
+    core::FutexWait(halted_, 1, real_ns);
 }
 
 // ---- for the rest of the platform ------------------------------------------
@@ -346,7 +313,7 @@ void Machine::AwaitRunning(long long real_ns) const {
 void Machine::Share() {
     CommitWindowReads();
     shared_ = true;
-    if (stepped_clock_) stepped_clock_->Share();
+    if (stepped()) stepped_clock_->Share();
 }
 
 std::string Machine::Dump() {

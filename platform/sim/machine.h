@@ -151,17 +151,26 @@ class Machine final : public BusBackend {
             EndReadWindow();
     }
     void OpenFifoWindow();
-    bool IsBoardPort(std::uint16_t port) const;
+
+    // The clock's kind, asked here only. The pointer of that kind is set and
+    // the other is nullptr; the calls go through it without a dispatch.
+    bool stepped() const { return stepped_clock_ != nullptr; }
     [[gnu::always_inline]] SimNs ClockNow() const {
-        return real_clock_ ? real_clock_->Now() : stepped_clock_->Now();
+        return stepped() ? stepped_clock_->Now() : real_clock_->Now();
     }
     [[gnu::always_inline]] SimNs Now() const {
         return std::max(ClockNow(), board_ ? board_->now() : SimNs(0));
     }
-    void BusCycle();
-    [[gnu::always_inline]] std::uint16_t BoardIn(std::uint16_t offset, Lock& lock);
-    [[gnu::noinline]] std::uint16_t OtherIn16(std::uint16_t port);
-    [[gnu::noinline]] void OtherOut16(std::uint16_t port, std::uint16_t value);
+
+    // The one way in for the I/O instructions (machine.cpp).
+    template <bool kOut, unsigned kBits>
+    [[gnu::always_inline]] std::uint16_t Access(std::uint16_t port, std::uint16_t value);
+    template <bool kOut>
+    [[gnu::always_inline]] std::uint16_t BoardAccess(std::uint16_t offset, std::uint16_t value,
+                                                     Lock& lock);
+    [[gnu::noinline]] std::uint16_t OtherAccess(bool out, unsigned bits, std::uint16_t port,
+                                                std::uint16_t value, Lock& lock);
+    bool IsBoardPort(std::uint16_t port) const;
     // When a board access happens: now, or after a hold if it repeats a poll.
     [[gnu::always_inline]] SimNs AccessTime(std::uint16_t offset, bool write, std::uint16_t value,
                                             Lock& lock);
@@ -179,11 +188,10 @@ class Machine final : public BusBackend {
     void StartTimerOnce(std::uint16_t port, Lock& lock);
 
     std::unique_ptr<Clock> clock_;
-    // The same clock, as the one of the two it is (calls that need no dispatch).
+    // The same clock, as the one of the two it is (see stepped()).
     RealClock* real_clock_ = nullptr;
     SteppedClock* stepped_clock_ = nullptr;
-    double real_speed_ = 0.0; // > 0 with the real clock
-    unsigned fifo_run_ = 0;   // real clock: FIFO reads in a row, up to the last clock read
+    unsigned fifo_run_ = 0; // real clock: FIFO reads in a row, up to the last clock read
     const std::uint16_t* window_first_ = nullptr; // the open read window's first word
     PicPair pics_;
     mutable SpinLock mutex_;
