@@ -22,6 +22,8 @@ std::vector<std::unique_ptr<sim::Machine>>& Machines() {
     return *machines;
 }
 
+sim::Machine* g_installed = nullptr;
+
 // The one ioport backend of each kind a process has.
 ioport::IoportBus& HardwareBus() {
     static auto* bus = new ioport::IoportBus(true);
@@ -43,7 +45,12 @@ sim::Machine* BootSimulated(const char* settings, std::string* error) {
     return m;
 }
 
+sim::Machine* InstalledMachine() {
+    return g_installed;
+}
+
 void Reinstall(sim::Machine& machine) {
+    g_installed = &machine;
     SetMachineClock(&machine.clock());
     InstallBackend(machine);
     DeliverInterrupts(machine);
@@ -59,6 +66,7 @@ sim::Machine* BootChecked(const char* settings, std::string* error) {
     }
     sim::Machine* m = machine.get();
     Machines().push_back(std::move(machine));
+    g_installed = m;
     SetMachineClock(&m->clock());
     InstallBackend(CheckedBus());
     return m;
@@ -86,6 +94,7 @@ bool Boot(const char* bus, const char* sim, std::string* error) {
 }
 
 void Shutdown() {
+    g_installed = nullptr;
     InstallBackend(EmptyBus());
     SetMachineClock(nullptr);
 }

@@ -38,6 +38,10 @@ sim::Machine* BootSimulated(const char* settings, std::string* error);
 // installed and `error` says why. nullptr then.
 sim::Machine* BootChecked(const char* settings, std::string* error);
 
+// The simulated machine the bus reaches last installed (directly, or behind
+// ioport-check's trapped instructions); nullptr on real ports or before Boot.
+sim::Machine* InstalledMachine();
+
 // Makes a machine BootSimulated gave the installed one again.
 void Reinstall(sim::Machine& machine);
 

@@ -6,12 +6,14 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/boot/boot.h"
 #include "platform/boot/tap.h"
 #include "platform/capture/capture.h"
 #include "platform/capture/tap.h"
 #include "platform/core/program.h"
 #include "platform/core/shown_text.h"
 #include "platform/sim/file_signal.h"
+#include "platform/sim/machine.h"
 
 namespace qm70::boot {
 namespace {
@@ -51,6 +53,9 @@ bool BootCapture(const char* path, std::string* error) {
                              "); capture to another file");
     if (!c->Open(path, program, paced, error)) return false;
     c->OnFailure(CaptureFailed);
+    // The simulated board knows what it lost; real ports cannot say.
+    if (sim::Machine* machine = InstalledMachine())
+        c->CountBoardLosses([machine] { return machine->Lost(); });
     g_capture = c.release();
     core::AtHalt(FinishCapture);
     Watch(capture::TapSink::Of(*g_capture));

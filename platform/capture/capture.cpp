@@ -35,6 +35,11 @@ std::string Seconds(Ns t) {
     return text;
 }
 
+// A WAV header counts whole hertz.
+std::uint32_t WavRate(double scans_per_second) {
+    return std::uint32_t(scans_per_second < 1.0 ? 1.0 : std::lround(scans_per_second));
+}
+
 const char* InputText(const protocol::Sample& s) {
     if (s.origin == Origin::kNone) return "stale";
     if (s.origin == Origin::kEmpty) return "empty";
@@ -173,9 +178,7 @@ void Capture::WavWord(const protocol::Sample& s) {
             if (!NextWav(&why)) return FailWith("QM70_CAPTURE: " + why);
         }
         if (!wav_has_shape_) {
-            double rate = a.shape.ScanRate();
-            auto hz = std::uint32_t(rate < 1.0 ? 1.0 : std::lround(rate));
-            if (!wav_out_->Begin(a.shape.entries, hz))
+            if (!wav_out_->Begin(a.shape.entries, WavRate(a.shape.ScanRate())))
                 return Fail(wav_name_, wav_out_->sink().error());
             wav_shape_ = a.shape;
             wav_has_shape_ = true;
@@ -189,6 +192,7 @@ void Capture::WavWord(const protocol::Sample& s) {
 
 void Capture::EndBurst(Ns t) {
     in_burst_ = false;
+    CheckBoardLosses(t);
     std::size_t held = wav_ ? wav_out_->sink().buffered() : csv_.buffered();
     if (burst_paced_ || held >= kFlushBytes || t - last_flush_ >= kFlushNs) {
         burst_paced_ = false;
@@ -201,15 +205,39 @@ void Capture::Overrun(Ns t) {
     const protocol::Decoder::Acquisition& a = decoder_.acquisition();
     std::string where = wav_ ? "frame " + std::to_string(a.clean / a.shape.entries)
                              : "conversion " + std::to_string(a.clean);
-    std::string since = Seconds(a.clean_at >= 0 ? a.clean_at : a.start);
+    std::string since = a.clean_at >= 0
+                            ? "the board's last report of none lost came at " + Seconds(a.clean_at)
+                            : "no report of none lost since it started at " + Seconds(a.start);
     Gap("overrun reported at " + Seconds(t) + " s: samples may have been lost after " + where +
-        " of this acquisition (the board's last report of none lost came at " + since +
-        " s); what was read after it may be shifted");
+        " of this acquisition (" + since + " s); what was read after it may be shifted");
+}
+
+// `t` < 0: at the end.
+void Capture::CheckBoardLosses(Ns t) {
+    if (!board_lost_) return;
+    std::uint64_t lost = board_lost_();
+    if (lost <= board_lost_told_) return;
+    std::string when = t < 0 ? "during the run" : "before " + Seconds(t) + " s";
+    std::string count = std::to_string(lost - board_lost_told_);
+    board_lost_told_ = lost;
+    Gap("samples lost: the board's FIFO overflowed " + when + " and " + count +
+        " conversions were lost; a word read after the overflow is a later conversion than its "
+        "time says");
 }
 
 void Capture::Gap(const std::string& text) {
     if (failed()) return;
     if (wav_) {
+        // A gap before any word was kept: the file gets the acquisition's
+        // layout all the same.
+        const protocol::Decoder::Acquisition& a = decoder_.acquisition();
+        if (!wav_has_shape_ && a.shape.entries > 0 &&
+            (a.kind == Origin::kPaced || a.kind == Origin::kRecord)) {
+            if (!wav_out_->Begin(a.shape.entries, WavRate(a.shape.ScanRate())))
+                return Fail(wav_name_, wav_out_->sink().error());
+            wav_shape_ = a.shape;
+            wav_has_shape_ = true;
+        }
         if (!wav_comment_.empty()) wav_comment_ += "; ";
         wav_comment_ += text;
         wav_cut_ = true;
@@ -246,6 +274,7 @@ bool Capture::Flush() {
 void Capture::Finish() {
     if (finished_) return;
     finished_ = true;
+    CheckBoardLosses(-1);
     if (failed()) {
         // What the last good flush wrote stays, with a header that says so.
         if (wav_) wav_out_->Flush();

@@ -23,11 +23,15 @@
 // file always describes what it holds. Where samples may be missing (the board
 // reported an overrun) the CSV gets a line starting with '#', the WAV file
 // ends there with an INFO comment (ICMT) that says so, and what follows goes
-// to the next file. A read that found the FIFO empty carried no conversion:
+// to the next file; so does an overrun before any word was kept. Where the
+// board itself can count the samples it lost to a full FIFO (the simulated
+// board), a loss is marked the same way at the end of the burst of reads that
+// follows it, or at the end. A read that found the FIFO empty carried no conversion:
 // the CSV marks it "empty", the WAV leaves it out.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -76,6 +80,9 @@ class Capture {
     // The largest WAV file (default: what a WAV header can count, 4 GiB);
     // before Open.
     void SetWavLimit(std::uint64_t bytes) { wav_limit_ = bytes; }
+    // How many samples the board has lost to a full FIFO so far, where the
+    // board can tell (called on the main flow only).
+    void CountBoardLosses(std::function<std::uint64_t()> lost) { board_lost_ = std::move(lost); }
 
   private:
     void Word(Ns t);
@@ -83,6 +90,7 @@ class Capture {
     void WavWord(const protocol::Sample& s);
     void EndBurst(Ns t);
     void Overrun(Ns t);
+    void CheckBoardLosses(Ns t);
     void Gap(const std::string& text);
     bool NextWav(std::string* why);
     void Fail(const std::string& file, int error);
@@ -103,6 +111,9 @@ class Capture {
     bool wav_cut_ = false; // a gap: the next paced word starts a new file
     std::string wav_comment_;
     std::uint64_t wav_limit_ = formats::WavWriter::kMaxBytes;
+
+    std::function<std::uint64_t()> board_lost_;
+    std::uint64_t board_lost_told_ = 0;
 
     bool in_burst_ = false;
     bool burst_paced_ = false;

@@ -64,6 +64,11 @@ Event Decoder::Feed(bool out, std::uint16_t port, std::uint16_t value, Ns t) {
     Event event;
     std::uint16_t offset = std::uint16_t(port - base_);
     if (offset >= kPortSpan) return event;
+    // A status read right after a command, or after one that found the board
+    // still busy, is the register access waiting for its end.
+    bool access_wait = access_pending_ && !out && offset == kCommandPort;
+    access_pending_ =
+        (out && offset == kCommandPort) || (access_wait && (value & kStatusBusy) != 0);
     if (out) {
         switch (offset) {
         case kDataPort:
@@ -104,7 +109,7 @@ Event Decoder::Feed(bool out, std::uint16_t port, std::uint16_t value, Ns t) {
         }
         break;
     case kCommandPort:
-        if (overrun_check_) {
+        if (overrun_check_ && !access_wait) {
             overrun_check_ = false;
             if (value & kStatusThreshold) {
                 event.kind = Kind::kOverrun;
@@ -304,6 +309,7 @@ void Decoder::Reset() {
     pending_count_ = 0;
     counter_seen_zero_ = -1;
     overrun_check_ = false;
+    access_pending_ = false;
     acq_.kind = Origin::kNone;
     acq_.running = false;
 }

@@ -26,8 +26,10 @@
 // since the last FIFO read and shows the threshold flag tells the program that
 // a further whole block was complete before it came back for it, or that the
 // FIFO overflowed (the board then holds the flag): the block programs end on
-// it. Samples may be lost anywhere after the last such check that found the
-// flag clear (Acquisition::clean), so the words read since are suspect.
+// it. A register access's wait for the busy bit (the status reads right after
+// its command) is no such check, though it shows the flag too. Samples may be
+// lost anywhere after the last check that found the flag clear
+// (Acquisition::clean), so the words read since are suspect.
 #pragma once
 
 #include <array>
@@ -180,6 +182,7 @@ class Decoder {
 
     Acquisition acq_;
     bool overrun_check_ = false;
+    bool access_pending_ = false; // a command written, its busy wait not over
     Sample sample_;
 };
 

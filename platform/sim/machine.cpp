@@ -329,6 +329,11 @@ std::uint64_t Machine::Faults() const {
     return byte_faults_ + (board_ ? board_->faults() : 0);
 }
 
+std::uint64_t Machine::Lost() const {
+    Lock lock(*this);
+    return board_ ? board_->lost() : 0;
+}
+
 void Machine::ConnectInterruptOutput(void (*raise)()) {
     pics_.SetRequestListener(raise);
     std::lock_guard lock(mutex_);

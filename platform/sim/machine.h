@@ -83,6 +83,8 @@ class Machine final : public BusBackend {
     RealClock* real_clock() { return real_clock_; } // nullptr on the stepped clock
     std::string Dump();                             // one line: board registers, FIFO, both PICs
     std::uint64_t Faults() const;
+    // Samples the board has lost to a full FIFO so far.
+    std::uint64_t Lost() const;
 
     // Called on the main flow, before another thread first uses the machine
     // (the interrupt timer): from then on the machine and its clock lock.

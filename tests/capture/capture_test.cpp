@@ -303,5 +303,66 @@ TEST_P(Overrun, IsMarkedWhereItHappened) {
 INSTANTIATE_TEST_SUITE_P(Capture, Overrun, ::testing::Values("o.csv", "o.wav"),
                          [](const auto& info) { return std::string(info.param).substr(2); });
 
+// The program's first check already finds a block waiting: no word was kept,
+// and the file says so all the same (the WAV with the run's layout). The
+// register write that started the pacer waited for the busy bit with a status
+// read of its own, which is no such check.
+TEST_P(Overrun, IsMarkedBeforeAnyWordWasKept) {
+    const std::string file = GetParam();
+    Start("range=1 ch0=dc:1 ch1=dc:2", file);
+    SetSingleChannel(0, Normal);
+    ReadRange();
+    SetFifoThresholds(200, 199);
+    SetScanList(0, 1, Normal);
+    SetConversionRate(100000);
+    StartPaced();
+    Wait(5 * kMs);
+    EXPECT_TRUE(FifoThresholdReached()); // where fifomode gives up
+    capture.Finish();
+    std::string text = ReadAll(dir / file);
+    if (file == "o.csv") {
+        EXPECT_NE(text.find("\n# overrun reported at "), std::string::npos) << text;
+        EXPECT_NE(text.find("may have been lost after conversion 0 "), std::string::npos);
+    } else {
+        // The header's fields (the reader refuses a file without samples).
+        auto field = [&text](std::size_t at, int bytes) {
+            std::uint32_t v = 0;
+            for (int i = bytes - 1; i >= 0; --i)
+                v = v << 8 | std::uint8_t(text.at(at + std::size_t(i)));
+            return v;
+        };
+        EXPECT_EQ(field(22, 2), 2u);     // channels
+        EXPECT_EQ(field(24, 4), 50000u); // scans per second
+        EXPECT_EQ(field(54, 4), 0u);     // data bytes
+        EXPECT_NE(text.find("may have been lost after frame 0 "), std::string::npos) << text;
+    }
+}
+
+// Samples the board lost to a full FIFO, where the board can count them: a
+// record longer than the FIFO holds is marked after its burst of reads.
+TEST_P(Overrun, ABoardThatLostSamplesIsMarked) {
+    const std::string file = GetParam();
+    Start("fifo=16 range=1 ch0=dc:1", file);
+    capture.CountBoardLosses([this] { return machine->Lost(); });
+    SetSingleChannel(0, Normal);
+    ReadRange();
+    SetConversionInterval(12.5e-6);
+    Record(0x201, 400);
+    Record(0x201, 10); // fits: nothing more lost
+    capture.Finish();
+    std::string text = ReadAll(dir / file);
+    const std::string mark = "samples lost: the board's FIFO overflowed before ";
+    std::size_t at = text.find(mark);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_NE(text.find(" and 384 conversions were lost", at), std::string::npos);
+    EXPECT_EQ(text.find(mark, at + 1), std::string::npos);
+    if (file == "o.csv") {
+        EXPECT_EQ(CsvRows(text.substr(0, at)).size(), 400u);
+    } else {
+        EXPECT_EQ(ReadWav(dir / "o.wav").data.frames, 400u);
+        EXPECT_EQ(ReadWav(dir / "o-2.wav").data.frames, 10u); // after the gap
+    }
+}
+
 } // namespace
 } // namespace qm70::capture::test

@@ -372,6 +372,7 @@ struct WayOut {
     int signal;
     int exit_code;
     const char* mark; // in the CSV's '#' lines or the WAV's comment; "" none
+    bool kept = true; // samples in the file (the CSV's may be pollmode's)
 };
 
 class WaysOut : public CaptureRun, public ::testing::WithParamInterface<WayOut> {};
@@ -397,7 +398,7 @@ TEST_P(WaysOut, LeaveAFileThatDescribesWhatItHolds) {
     if (std::string(w.file).find(".wav") != std::string::npos) {
         WavSummary s = CheckWav(File(w.file));
         ASSERT_TRUE(s.ok) << s.why;
-        EXPECT_GT(s.frames, 0u);
+        EXPECT_EQ(s.frames > 0, w.kept);
         EXPECT_NE(s.comment.find(w.mark), std::string::npos) << s.comment;
         if (!*w.mark) {
             EXPECT_EQ(s.comment, "");
@@ -415,6 +416,10 @@ TEST_P(WaysOut, LeaveAFileThatDescribesWhatItHolds) {
         }
     }
 }
+
+// A machine a million times faster than real time: the program's first look
+// already finds a block complete, and the board lost samples long before.
+const char* kFarTooFast = "speed=1000000";
 
 // The overrun of a FIFO no larger than a block (stepped clock); the signals
 // come on the real clock once the first block is reported, at a rate that
@@ -455,6 +460,25 @@ INSTANTIATE_TEST_SUITE_P(
                0,
                2,
                "samples may have been lost after conversion "},
+        WayOut{"OverrunAtFirstLookCsv",
+               "fifomode",
+               {"570000"},
+               kFarTooFast,
+               "wait:20 char:x",
+               "f.csv",
+               0,
+               2,
+               "samples may have been lost after conversion 0 "},
+        WayOut{"BoardLossAtFirstLookWav",
+               "fifomode",
+               {"570000"},
+               kFarTooFast,
+               "wait:20 char:x",
+               "f.wav",
+               0,
+               2,
+               "samples lost: the board's FIFO overflowed ",
+               false},
         WayOut{"SigtermMidRunWav",
                "fifomode",
                {"100000"},
