@@ -220,11 +220,48 @@ TEST_F(CaptureOnModel, AFreeRunIsOneWavChannelPerEntry) {
         EXPECT_EQ(f.data.frames, 100u * (block + 1));
     }
     WavFile f = ReadWav(dir / "f.wav");
-    EXPECT_EQ(f.data.channels, 16u);
+    ASSERT_EQ(f.data.channels, 16u);
+    ASSERT_EQ(f.data.frames, 300u);
     EXPECT_EQ(f.data.rate, 9984u);
     for (unsigned ch = 0; ch < 16; ++ch)
         EXPECT_NEAR(f.data.Sample(299, ch), -2.0 + 0.25 * ch, 1e-4) << ch;
 }
+
+struct RateCase {
+    const char* name;
+    std::int32_t conversions; // per second, over 16 entries
+    std::uint32_t hz;
+};
+
+void PrintTo(const RateCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WavRate : public CaptureOnModel, public ::testing::WithParamInterface<RateCase> {};
+
+// The header counts whole hertz: the scan rate rounded, not cut.
+TEST_P(WavRate, IsTheScanRateRounded) {
+    Start("inputs=single range=1", "r.wav");
+    SetSingleChannel(0, Normal);
+    ReadRange();
+    SetScanList(0, 15, Normal);
+    SetConversionRate(GetParam().conversions);
+    StartPaced();
+    Wait(20 * kMs);
+    for (int i = 0; i < 16; ++i)
+        (void)PortIn16(FifoPort);
+    (void)FifoNotEmpty();
+    capture.Finish();
+    WavFile f = ReadWav(dir / "r.wav");
+    ASSERT_EQ(f.data.frames, 1u);
+    EXPECT_EQ(f.data.rate, GetParam().hz);
+}
+
+INSTANTIATE_TEST_SUITE_P(Capture, WavRate,
+                         ::testing::Values(RateCase{"HalfUp", 1000, 63},         // 62.5 scans/s
+                                           RateCase{"AboveHalf", 11000, 688},    // 687.57
+                                           RateCase{"BelowHalf", 160000, 9984}), // 9984.03
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A free run longer than a WAV file may be goes on in the next file, whole
 // frames in each, channels in their places.
@@ -249,7 +286,8 @@ TEST_F(CaptureOnModel, AFullWavFileGoesOnInTheNext) {
         SCOPED_TRACE(name);
         WavFile f = ReadWav(dir / name);
         EXPECT_LE(f.bytes.size(), 16384u);
-        EXPECT_EQ(f.data.channels, 8u);
+        ASSERT_EQ(f.data.channels, 8u);
+        ASSERT_GT(f.data.frames, 0u);
         EXPECT_EQ(f.data.rate, 25000u);
         for (unsigned ch = 0; ch < 8; ++ch)
             EXPECT_NEAR(f.data.Sample(0, ch), -1.0 + 0.25 * ch, 1e-4) << ch;

@@ -31,6 +31,23 @@ TEST(Fifomode, SixteenChannelsOfDcInputs) {
     EXPECT_EQ(run.Row(19), "");
 }
 
+// Through the stream console, byte for byte: the header line, and a channel
+// line with the four blanks that erase what a longer line left on a screen.
+TEST(Fifomode, AStreamHasTheLinesExactly) {
+    ProgramOptions o;
+    o.console_screen = false;
+    o.env["QM70_CONSOLE"] = "stream";
+    o.env["QM70_SIM"] = "clock=stepped noise=0 range=1 inputs=single ch1=dc:-2";
+    o.env["QM70_KEYS"] = "wait:1 char:x";
+    ProgramRun run = RunProgram(FIFOMODE_PATH, o);
+    ASSERT_EQ(run.exit_code, 1) << run.out << run.err;
+    std::vector<std::string> lines = SplitLines(run.out);
+    ASSERT_GE(lines.size(), 4u) << run.out;
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1),
+              "QM70 Int mode: -5 .. +5  (W4 up W5 up) Single ended signed Rate = 5000\n");
+    EXPECT_EQ(lines[3], Line(1, "-13107", "-2.00003") + "    ");
+}
+
 TEST(Fifomode, EightDifferentialChannelsUnsignedRange) {
     ProgramRun run = RunWith(FIFOMODE_PATH,
                              "range=3 inputs=differential ch0=dc:5 ch1=dc:1 ch2=dc:-1 ch3=dc:3.3 "
