@@ -11,6 +11,7 @@
 #include "platform/core/shown_text.h"
 #include "platform/ioport/ioport_bus.h"
 #include "platform/ioport/trap.h"
+#include "platform/settings/words.h"
 #include "platform/sim/machine.h"
 
 namespace qm70::boot {
@@ -73,11 +74,11 @@ sim::Machine* BootChecked(const char* settings, std::string* error) {
 }
 
 bool Boot(const char* bus, const char* sim, std::string* error) {
-    std::string which = bus && *bus ? bus : "sim";
+    std::string which = settings::Lowered(bus && *bus ? bus : "sim");
     if (which == "sim") return BootSimulated(sim, error) != nullptr;
     if (which != "ioport" && which != "ioport-check") {
         *error =
-            "QM70_BUS: unknown bus '" + core::ShownText(which) + "' (sim, ioport or ioport-check)";
+            "QM70_BUS: unknown bus '" + core::ShownText(bus) + "' (sim, ioport or ioport-check)";
         return false;
     }
     if (!CanUseRealPorts(which, error)) return false;

@@ -1,9 +1,7 @@
 #include "platform/graph/drivers.h"
 
-#include <cstring>
-
-#include "platform/core/shown_text.h"
 #include "platform/graph/graph.h"
+#include "platform/settings/screen.h"
 
 namespace qm70::graph {
 namespace {
@@ -21,54 +19,34 @@ Card ColourCard(std::int16_t driver, std::int16_t mode, int width, int height, b
     return Card{driver, mode, width, height, 15, kSixteenColours, four_by_three};
 }
 
-// "WxH" in decimal digits; anything else is not a size.
-bool ParseSize(const char* text, int* width, int* height) {
-    int value[2] = {0, 0};
-    for (int part = 0; part < 2; ++part) {
-        const char* start = text;
-        while (*text >= '0' && *text <= '9') {
-            value[part] = value[part] * 10 + (*text - '0');
-            if (value[part] > 100000) return false;
-            ++text;
-        }
-        if (text == start) return false;
-        if (part == 0 && *text != 'x' && *text != 'X') return false;
-        if (part == 0) ++text;
-    }
-    if (*text != '\0') return false;
-    *width = value[0];
-    *height = value[1];
-    return true;
-}
-
 } // namespace
 
+static_assert(kMaxWidth == settings::kMaxCardWidth && kMaxHeight == settings::kMaxCardHeight);
+
 bool DetectCard(const char* setting, Detection* found, std::string* error) {
-    const char* name = setting && *setting ? setting : "vga";
+    settings::CardChoice choice;
+    if (!settings::ParseGraphics(setting, &choice, error)) return false;
     *found = Detection{};
     found->present = true;
-    int width = 0, height = 0;
-    if (std::strcmp(name, "vga") == 0) {
+    switch (choice.kind) {
+    case settings::CardKind::kVga:
         found->card = ColourCard(VGA, VGAHI, 640, 480, true);
-    } else if (std::strcmp(name, "ega") == 0) {
+        break;
+    case settings::CardKind::kEga:
         found->card = ColourCard(EGA, EGAHI, 640, 350, true);
-    } else if (std::strcmp(name, "cga") == 0) {
+        break;
+    case settings::CardKind::kCga:
         found->card = ColourCard(CGA, CGAC0, 320, 200, true);
-    } else if (std::strcmp(name, "herc") == 0) {
+        break;
+    case settings::CardKind::kHerc:
         found->card = Card{HERCMONO, HERCMONOHI, 720, 348, 1, kMonochrome, true};
-    } else if (std::strcmp(name, "fail") == 0) {
+        break;
+    case settings::CardKind::kSize:
+        found->card = ColourCard(CUSTOMSIZE, CUSTOMSIZEMODE, choice.width, choice.height, false);
+        break;
+    case settings::CardKind::kFail:
         found->present = false;
-    } else if (ParseSize(name, &width, &height)) {
-        if (width < 1 || width > kMaxWidth || height < 1 || height > kMaxHeight) {
-            *error = "QM70_GRAPHICS: screen size '" + core::ShownText(name) +
-                     "' is out of range (1x1 up to 1280x1024)";
-            return false;
-        }
-        found->card = ColourCard(CUSTOMSIZE, CUSTOMSIZEMODE, width, height, false);
-    } else {
-        *error = "QM70_GRAPHICS: unknown graphics card '" + core::ShownText(name) +
-                 "' (vga, ega, cga, herc, fail, or WxH up to 1280x1024)";
-        return false;
+        break;
     }
     return true;
 }

@@ -44,8 +44,8 @@ struct Detection {
     Card card;
 };
 
-// `setting` as QM70_GRAPHICS gives it; nullptr or "" is vga. False with a
-// message in `error` for anything else unknown.
+// `setting` as QM70_GRAPHICS gives it (settings/screen.h); nullptr or "" is
+// vga. False with a message in `error` for anything else.
 bool DetectCard(const char* setting, Detection* found, std::string* error);
 
 } // namespace qm70::graph

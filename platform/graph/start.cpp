@@ -13,6 +13,7 @@
 #include "platform/graph/state.h"
 #include "platform/keys/keys.h"
 #include "platform/remote/hand_off.h"
+#include "platform/settings/screen.h"
 
 namespace qm70::graph {
 
@@ -129,10 +130,11 @@ void InitGraph(std::int16_t& driver, std::int16_t& mode, const char* /*path*/) {
     qm70::core::Instruction step;
     GraphState& g = State();
     Detection found;
-    DisplayChoice display = DisplayChoice::kAuto;
+    qm70::settings::DisplayChoice display = qm70::settings::DisplayChoice::kAuto;
     std::string error;
     if (!DetectCard(std::getenv("QM70_GRAPHICS"), &found, &error)) RefuseSetting(error);
-    if (!ParseDisplayChoice(std::getenv("QM70_DISPLAY"), &display, &error)) RefuseSetting(error);
+    if (!qm70::settings::ParseDisplay(std::getenv("QM70_DISPLAY"), &display, &error))
+        RefuseSetting(error);
     RegisterHooksOnce();
     if (g.open) CloseScreen();
 
@@ -147,12 +149,12 @@ void InitGraph(std::int16_t& driver, std::int16_t& mode, const char* /*path*/) {
     }
     if (failure == grOk) {
         g.fb = Framebuffer{g.pixels.data(), g.card.width, g.card.height, g.card.width};
-        if (display == DisplayChoice::kWindow ||
-            (display == DisplayChoice::kAuto && DisplayNamed())) {
+        if (display == qm70::settings::DisplayChoice::kWindow ||
+            (display == qm70::settings::DisplayChoice::kAuto && DisplayNamed())) {
             g.window = Window::Open(g.card, g.fb, &error);
             // Without a reachable display the automatic choice is headless;
             // a window asked for by name and not to be had is a failure.
-            if (!g.window && display == DisplayChoice::kWindow) {
+            if (!g.window && display == qm70::settings::DisplayChoice::kWindow) {
                 std::fprintf(stderr, "%s: QM70_DISPLAY=window: %s\n", ProgramLabel(),
                              error.c_str());
                 failure = grNotDetected;
@@ -160,7 +162,7 @@ void InitGraph(std::int16_t& driver, std::int16_t& mode, const char* /*path*/) {
         }
         // A user who expected a window is told why there is none (a chosen
         // headless screen stays quiet).
-        if (!g.window && display == DisplayChoice::kAuto && failure == grOk)
+        if (!g.window && display == qm70::settings::DisplayChoice::kAuto && failure == grOk)
             std::fprintf(stderr,
                          "%s: %s; the graphics screen is headless (QM70_DISPLAY=headless "
                          "says so and silences this)\n",

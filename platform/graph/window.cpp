@@ -51,21 +51,6 @@ bool DisplayNamed() {
     return false;
 }
 
-bool ParseDisplayChoice(const char* setting, DisplayChoice* choice, std::string* error) {
-    if (!setting || !*setting) {
-        *choice = DisplayChoice::kAuto;
-    } else if (std::strcmp(setting, "window") == 0) {
-        *choice = DisplayChoice::kWindow;
-    } else if (std::strcmp(setting, "headless") == 0) {
-        *choice = DisplayChoice::kHeadless;
-    } else {
-        *error =
-            "QM70_DISPLAY: unknown display '" + core::ShownText(setting) + "' (window or headless)";
-        return false;
-    }
-    return true;
-}
-
 Window::Window(const Card& card, const Framebuffer& fb)
     : fb_(fb), colours_(MakeArgbTable(card.palette)), shown_height_(ShownHeight(card)) {}
 

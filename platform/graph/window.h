@@ -23,11 +23,6 @@ union SDL_Event;
 
 namespace qm70::graph {
 
-// QM70_DISPLAY: "window", "headless", or nullptr/"" for a window when a
-// display is reachable.
-enum class DisplayChoice { kAuto, kWindow, kHeadless };
-bool ParseDisplayChoice(const char* setting, DisplayChoice* choice, std::string* error);
-
 // Whether the environment names a display at all (DISPLAY, WAYLAND_DISPLAY
 // or SDL_VIDEODRIVER): without one the automatic choice is headless at once.
 bool DisplayNamed();

@@ -18,6 +18,7 @@
 #include "platform/core/program.h"
 #include "platform/remote/hand_off.h"
 #include "platform/runtime/help.h"
+#include "platform/settings/screen.h"
 #include "platform/textcon/setup.h"
 #include "platform/trace/trace.h"
 
@@ -111,9 +112,12 @@ void StartProgram(const char* name, const char* usage, int argc, char** argv) {
     core::SetEventHandler(core::Event::kTerminate, runtime::TakeTerminate);
     core::SetEventHandler(core::Event::kFailure, runtime::TakeFailure);
 
+    // Every program checks the screen's settings, used or not: no setting is
+    // ever silently ignored.
+    std::string bus_error;
+    if (!settings::CheckScreenSettings(&bus_error)) runtime::RefuseSetting(bus_error);
     // The machine first: on real ports it gives up root or capabilities, and
     // every file the program writes (the trace among them) is created after.
-    std::string bus_error;
     if (!boot::Boot(std::getenv("QM70_BUS"), std::getenv("QM70_SIM"), &bus_error))
         runtime::RefuseSetting(bus_error);
     if (const char* path = std::getenv("QM70_TRACE"); path && *path) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/shown_text.h"
+#include "platform/settings/words.h"
 #include "platform/sim/column.h"
 #include "platform/sim/file_signal.h"
 
@@ -182,21 +183,23 @@ class Parser {
     std::string Word(string_view word) {
         std::size_t eq = word.find('=');
         if (eq == string_view::npos) return "expected key=value";
-        string_view key = word.substr(0, eq);
+        // Keys and keywords in any case; a file signal's path as given.
+        const std::string key = settings::Lowered(word.substr(0, eq));
         string_view value = word.substr(eq + 1);
         std::string why;
         unsigned channel = 0;
         bool is_channel = ChannelKey(key, &channel, &why);
         if (!why.empty()) return why;
-        std::string name = is_channel ? "ch" + std::to_string(channel) : std::string(key);
+        std::string name = is_channel ? "ch" + std::to_string(channel) : key;
         if (!seen_.insert(name).second) return name + " given twice";
-        if (is_channel && value.substr(0, 5) == "file:") {
+        if (is_channel && settings::IsWord(value.substr(0, 5), "file:")) {
             // Opened once every word is read: the scale of PCM files needs the range.
             files_.push_back({channel, word, value.substr(5)});
             return "";
         }
-        if (is_channel) return ParseSignal(value, name, &s_.board.inputs.signals[channel]);
-        return Key(name, value);
+        const std::string lowered = settings::Lowered(value);
+        if (is_channel) return ParseSignal(lowered, name, &s_.board.inputs.signals[channel]);
+        return Key(name, lowered);
     }
 
     // Opens the file signals; "" when all open, else what is wrong, and the word.
@@ -368,7 +371,7 @@ bool ParseSettings(const char* text, Settings* settings, std::string* error) {
         string_view word = rest.substr(0, rest.find_first_of(kBlanks));
         rest.remove_prefix(word.size());
         std::string why = parser.Word(word);
-        if (word.substr(0, 6) == "speed=") speed_word = word;
+        if (settings::IsWord(word.substr(0, 6), "speed=")) speed_word = word;
         if (why.empty()) continue;
         if (error)
             *error =

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include "platform/keys/key_script.h"
 #include "platform/keys/terminal_keys.h"
 #include "platform/remote/hand_off.h"
+#include "platform/settings/words.h"
 #include "platform/textcon/console.h"
 #include "platform/textcon/mirrored_output.h"
 #include "platform/textcon/virtual_screen.h"
@@ -67,9 +69,9 @@ void HookOnce() {
 } // namespace
 
 bool Start(const char* console, const char* key_script, std::string* error) {
-    std::string_view kind = console && *console       ? console
-                            : ::isatty(STDOUT_FILENO) ? "terminal"
-                                                      : "stream";
+    const std::string kind = console && *console       ? settings::Lowered(console)
+                             : ::isatty(STDOUT_FILENO) ? "terminal"
+                                                       : "stream";
     std::unique_ptr<Output> output;
     if (kind == "terminal") {
         output = MakeTerminalOutput(STDOUT_FILENO);
@@ -79,7 +81,7 @@ bool Start(const char* console, const char* key_script, std::string* error) {
         output = std::make_unique<VirtualScreen>(STDOUT_FILENO);
     } else {
         if (error)
-            *error = "QM70_CONSOLE: unknown console '" + core::ShownText(kind) +
+            *error = "QM70_CONSOLE: unknown console '" + core::ShownText(console) +
                      "' (terminal, stream or screen)";
         return false;
     }

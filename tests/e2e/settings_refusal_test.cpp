@@ -1,0 +1,148 @@
+// A bad machine setting is named in one line on stderr that shows its value
+// safely: a terminal prints the line as written, whatever bytes the value
+// holds, and a huge value is cut. A file a setting names is shown the same
+// way when it cannot be written, only cut later.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "run_program.h"
+
+namespace qm70::test {
+namespace {
+
+struct Refusal {
+    const char* program;
+    const char* setting;
+    std::string value;
+    std::string message; // stderr, without the program's name in front
+    int exit_code = 2;
+};
+
+const std::string kClearScreen = "\x1b[2J";
+const std::string kNoDir = "/nonexistent-qm70-dir/";
+const std::string kKeysWhy = "': not a key name, wait:N, char:C, break or shot:FILE\n";
+
+const Refusal kRefusals[] = {
+    {POLLMODE_PATH, "QM70_KEYS", "up " + kClearScreen + " down",
+     "QM70_KEYS: bad token '\\x1B[2J" + kKeysWhy},
+    {POLLMODE_PATH, "QM70_KEYS", std::string(5000, 'a'),
+     "QM70_KEYS: bad token '" + std::string(60, 'a') + "..." + kKeysWhy},
+    {POLLMODE_PATH, "QM70_KEYS", "char:x\x7f", // DEL is not printable either
+     "QM70_KEYS: bad token 'char:x\\x7F': char takes exactly one character (a blank is the key "
+     "space)\n"},
+    {POLLMODE_PATH, "QM70_SIM", "range=" + kClearScreen,
+     "QM70_SIM: bad word 'range=\\x1B[2J': range wants a number\n"},
+    {POLLMODE_PATH, "QM70_CONSOLE", kClearScreen,
+     "QM70_CONSOLE: unknown console '\\x1B[2J' (terminal, stream or screen)\n"},
+    {POLLMODE_PATH, "QM70_BUS", "sim\r\n",
+     "QM70_BUS: unknown bus 'sim\\x0D\\x0A' (sim, ioport or ioport-check)\n"},
+    {SCOPE_PATH, "QM70_GRAPHICS", "\x1b]0;title\x07",
+     "QM70_GRAPHICS: unknown graphics card '\\x1B]0;title\\x07' (vga, ega, cga, herc, fail, or "
+     "WxH up to 1280x1024)\n"},
+    {SCOPE_PATH, "QM70_GRAPHICS", "640x48\xff",
+     "QM70_GRAPHICS: unknown graphics card '640x48\\xFF' (vga, ega, cga, herc, fail, or WxH up to "
+     "1280x1024)\n"},
+    {SCOPE_PATH, "QM70_DISPLAY", "window\nheadless",
+     "QM70_DISPLAY: unknown display 'window\\x0Aheadless' (window or headless)\n"},
+    {POLLMODE_PATH, "QM70_TRACE", kNoDir + kClearScreen + ".trace",
+     "QM70_TRACE: " + kNoDir + "\\x1B[2J.trace: No such file or directory\n"},
+    {POLLMODE_PATH, "QM70_TRACE", kNoDir + std::string(300, 'a'),
+     "QM70_TRACE: " + kNoDir + std::string(200 - kNoDir.size(), 'a') +
+         "...: No such file or directory\n"},
+    {FIFOMODE_PATH, "QM70_CAPTURE", kNoDir + "\x1b]0;PWNED\x07" + kClearScreen + "x.csv",
+     "QM70_CAPTURE: " + kNoDir + "\\x1B]0;PWNED\\x07\\x1B[2Jx.csv: No such file or directory\n"},
+    {FIFOMODE_PATH, "QM70_CAPTURE", kClearScreen + ".txt",
+     "QM70_CAPTURE=\\x1B[2J.txt: the file must end in .csv or .wav\n"},
+    {POLLMODE_PATH, "QM70_CAPTURE", kClearScreen + ".wav",
+     "QM70_CAPTURE=\\x1B[2J.wav: pollmode makes single conversions, which have no sample rate "
+     "for a WAV file; capture to a .csv file instead\n"},
+    // A shot that cannot be saved is told and the program goes on.
+    {SCOPE_PATH, "QM70_KEYS", "shot:" + kNoDir + "\x1b]0;title\x07.png alt-x",
+     "shot:" + kNoDir + "\\x1B]0;title\\x07.png: No such file or directory\n", 0},
+};
+
+TEST(SettingRefusal, ShowsTheValueEscapedAndCut) {
+    for (const Refusal& r : kRefusals) {
+        ProgramOptions o;
+        o.env["QM70_KEYS"] = "alt-x";
+        o.env[r.setting] = r.value;
+        ProgramRun run = RunProgram(r.program, o);
+        const std::string name =
+            std::string(r.program).substr(std::string(r.program).rfind('/') + 1);
+        EXPECT_EQ(run.exit_code, r.exit_code) << r.setting << "=" << r.value.substr(0, 80);
+        EXPECT_EQ(run.err, name + ": " + r.message) << r.setting;
+    }
+}
+
+} // namespace
+} // namespace qm70::test
+
+namespace qm70::test {
+namespace {
+
+struct BadValue {
+    const char* setting;
+    const char* value;
+    const char* message; // stderr after "PROGRAM: "
+};
+
+const BadValue kBadValues[] = {
+    {"QM70_BUS", "bogus", "QM70_BUS: unknown bus 'bogus' (sim, ioport or ioport-check)\n"},
+    {"QM70_SIM", "bogus", "QM70_SIM: bad word 'bogus': expected key=value\n"},
+    {"QM70_CAPTURE", "x.txt", "QM70_CAPTURE=x.txt: the file must end in .csv or .wav\n"},
+    {"QM70_CONSOLE", "bogus",
+     "QM70_CONSOLE: unknown console 'bogus' (terminal, stream or screen)\n"},
+    {"QM70_KEYS", "bogus",
+     "QM70_KEYS: bad token 'bogus': not a key name, wait:N, char:C, break or shot:FILE\n"},
+    {"QM70_TRACE", "/nonexistent-qm70-dir/t",
+     "QM70_TRACE: /nonexistent-qm70-dir/t: No such file or directory\n"},
+    {"QM70_GRAPHICS", "bogus",
+     "QM70_GRAPHICS: unknown graphics card 'bogus' (vga, ega, cga, herc, fail, or WxH up to "
+     "1280x1024)\n"},
+    {"QM70_DISPLAY", "bogus", "QM70_DISPLAY: unknown display 'bogus' (window or headless)\n"},
+};
+
+// Every program refuses a bad value of every machine setting, whether it uses
+// the setting or not, before it touches a port.
+TEST(SettingRefusal, EveryProgramRefusesEveryBadSetting) {
+    for (const char* program : {POLLMODE_PATH, FIFOMODE_PATH, INTMODE_PATH, SCOPE_PATH}) {
+        const std::string name = std::string(program).substr(std::string(program).rfind('/') + 1);
+        for (const BadValue& b : kBadValues) {
+            ProgramOptions o;
+            o.env["QM70_KEYS"] = "alt-x";
+            o.env[b.setting] = b.value;
+            ProgramRun run = RunProgram(program, o);
+            EXPECT_EQ(run.exit_code, 2) << name << " " << b.setting;
+            EXPECT_EQ(run.err, name + ": " + b.message);
+            for (const auto& e : Events(run.trace))
+                EXPECT_EQ(e.rfind("in", 0) == 0 || e.rfind("out", 0) == 0, false)
+                    << name << " " << b.setting << ": " << e;
+        }
+    }
+}
+
+// One case rule for every setting's words: keywords in any case, file names
+// as given. A run with its keywords in capitals is the run in lower case.
+TEST(SettingWords, AreTheSameInAnyCase) {
+    auto run = [](bool capitals) {
+        ProgramOptions o;
+        o.console_screen = false;
+        o.env["QM70_BUS"] = capitals ? "SIM" : "sim";
+        o.env["QM70_CONSOLE"] = capitals ? "Screen" : "screen";
+        o.env["QM70_SIM"] = capitals ? "CLOCK=Stepped NOISE=0 CH0=DC:1.5 INPUTS=Differential"
+                                     : "clock=stepped noise=0 ch0=dc:1.5 inputs=differential";
+        o.env["QM70_GRAPHICS"] = capitals ? "VGA" : "vga";
+        o.env["QM70_DISPLAY"] = capitals ? "HEADLESS" : "headless";
+        o.env["QM70_KEYS"] = capitals ? "WAIT:1 CHAR:x" : "wait:1 char:x";
+        return RunProgram(POLLMODE_PATH, o);
+    };
+    ProgramRun lower = run(false), upper = run(true);
+    ASSERT_EQ(lower.exit_code, 1) << lower.err;
+    EXPECT_EQ(upper.exit_code, 1) << upper.err;
+    EXPECT_EQ(upper.out, lower.out);
+    EXPECT_EQ(upper.trace, lower.trace);
+}
+
+} // namespace
+} // namespace qm70::test

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/graph/drivers.h"
+#include "platform/settings/words.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace qm70::graph;
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string error;
     if (DetectCard(text.c_str(), &found, &error)) {
         if (!found.present) {
-            if (text != "fail") std::abort();
+            if (!qm70::settings::IsWord(text, "fail")) std::abort();
             return 0;
         }
         const Card& card = found.card;

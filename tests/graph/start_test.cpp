@@ -46,6 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DriverCase{"ega", EGA, EGAHI, 639, 349, 16},
                       DriverCase{"cga", CGA, CGAC0, 319, 199, 16},
                       DriverCase{"herc", HERCMONO, HERCMONOHI, 719, 347, 2},
+                      DriverCase{"Herc", HERCMONO, HERCMONOHI, 719, 347, 2}, // any case
+                      DriverCase{"VGA", VGA, VGAHI, 639, 479, 16},
                       DriverCase{"800x600", CUSTOMSIZE, CUSTOMSIZEMODE, 799, 599, 16},
                       DriverCase{"1280X1024", CUSTOMSIZE, CUSTOMSIZEMODE, 1279, 1023, 16},
                       DriverCase{"1x1", CUSTOMSIZE, CUSTOMSIZEMODE, 0, 0, 16}),
@@ -183,7 +185,7 @@ TEST_P(BadSettingTest, EndsWithCodeTwoAndSaysWhich) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, BadSettingTest,
-    ::testing::Values(std::pair{"QM70_GRAPHICS", "svga"}, std::pair{"QM70_GRAPHICS", "VGA"},
+    ::testing::Values(std::pair{"QM70_GRAPHICS", "svga"}, std::pair{"QM70_GRAPHICS", "VGA1"},
                       std::pair{"QM70_GRAPHICS", " vga"}, std::pair{"QM70_GRAPHICS", "1281x1024"},
                       std::pair{"QM70_GRAPHICS", "640x1025"}, std::pair{"QM70_GRAPHICS", "0x480"},
                       std::pair{"QM70_GRAPHICS", "640x"}, std::pair{"QM70_GRAPHICS", "x480"},

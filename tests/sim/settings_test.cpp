@@ -103,6 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "QM70_SIM: bad word 'foo\\x01=2': unknown key (keys: board id range "
                 "inputs ch0..ch15 noise seed fifo clock speed trigger busy threshold irq "
                 "mask1 mask2 lanes)"},
+        BadCase{"CH3=FILE:/nonexistent-qm70/Rec.WAV",
+                "QM70_SIM: bad word 'CH3=FILE:/nonexistent-qm70/Rec.WAV': ch3 "
+                "/nonexistent-qm70/Rec.WAV: No such file or directory"},
         BadCase{"=1",
                 "QM70_SIM: bad word '=1': unknown key (keys: board id range inputs ch0..ch15 noise "
                 "seed fifo clock speed trigger busy threshold irq mask1 mask2 lanes)"},
@@ -149,15 +152,13 @@ TEST(Settings, TheFuzzerSeedsAreAccepted) {
     EXPECT_GT(seeds, 0);
 }
 
-TEST(Settings, WordsSetWhatTheyName) {
+// Keys and keywords are the same words in any case.
+class Words : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Words, SetWhatTheyName) {
     Settings s;
     std::string error;
-    ASSERT_TRUE(ParseSettings(
-        "board=absent id=51966 range=0x3 inputs=differential ch15=square:+2:60:-1 "
-        "noise=0.5 seed=18446744073709551615 fifo=100 clock=stepped "
-        "trigger=falling:-1.5:20 busy=stuck threshold=never irq=never mask1=0 mask2=0xff",
-        &s, &error))
-        << error;
+    ASSERT_TRUE(ParseSettings(GetParam(), &s, &error)) << error;
     EXPECT_FALSE(s.board_present);
     EXPECT_EQ(s.board.id, 0xCAFE);
     EXPECT_EQ(s.board.inputs.range, 3);
@@ -178,6 +179,17 @@ TEST(Settings, WordsSetWhatTheyName) {
     EXPECT_EQ(s.mask1, 0);
     EXPECT_EQ(s.mask2, 0xFF);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, Words,
+    ::testing::Values(
+        "board=absent id=51966 range=0x3 inputs=differential ch15=square:+2:60:-1 "
+        "noise=0.5 seed=18446744073709551615 fifo=100 clock=stepped "
+        "trigger=falling:-1.5:20 busy=stuck threshold=never irq=never mask1=0 mask2=0xff",
+        "BOARD=Absent ID=51966 RANGE=0X3 INPUTS=DIFFERENTIAL CH15=SQUARE:+2:60:-1 "
+        "Noise=0.5 SEED=18446744073709551615 FIFO=100 CLOCK=Stepped "
+        "TRIGGER=FALLING:-1.5:20 BUSY=STUCK THRESHOLD=NEVER IRQ=Never MASK1=0 MASK2=0XFF"),
+    [](const auto& info) { return info.index == 0 ? "LowerCase" : "Capitals"; });
 
 // A code for the lanes is taken only where the processor runs it; the
 // direct evaluation and SSE2 run on every x86-64.
