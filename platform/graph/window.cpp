@@ -40,7 +40,7 @@ std::string NamedDisplays() {
         if (const char* value = std::getenv(name); value && *value)
             named +=
                 std::string(named.empty() ? "" : ", ") + name + "='" + core::ShownText(value) + "'";
-    return named.empty() ? "neither DISPLAY nor WAYLAND_DISPLAY is set" : named;
+    return named;
 }
 
 } // namespace
@@ -56,6 +56,12 @@ Window::Window(const Card& card, const Framebuffer& fb)
 
 std::unique_ptr<Window> Window::Open(const Card& card, const Framebuffer& fb, std::string* error) {
     core::Instruction step;
+    // With no display named SDL could only fail, and would say more on
+    // stderr first (its own XDG_RUNTIME_DIR warning): one line, ours.
+    if (!DisplayNamed()) {
+        *error = "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        return nullptr;
+    }
     // The platform owns SIGINT and SIGTERM; SDL must not take them over.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
 
 #include "run_program.h"
 #include "tests/support/golden_image.h"
@@ -159,6 +163,28 @@ TEST(Scope, GoldenScreensPerCard) {
         EXPECT_TRUE(golden::MatchesGoldenFile(shot, {QM70_GOLDEN_DIR, QM70_GOLDEN_OUT},
                                               std::string("scope-") + card));
     }
+}
+
+// The README's picture is the screenshot its command takes on the stepped
+// clock: taken again, it is the same file byte for byte.
+TEST(ScopeReadme, ThePictureIsWhatItsCommandTakes) {
+    namespace fs = std::filesystem;
+    const fs::path shot =
+        fs::temp_directory_path() / ("qm70-readme-" + std::to_string(::getpid()) + ".png");
+    ProgramOptions o;
+    o.env["QM70_SIM"] = "clock=stepped";
+    o.env["QM70_KEYS"] = "ins shot:" + shot.string() + " alt-x";
+    ProgramRun run = RunProgram(SCOPE_PATH, o);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    auto read = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    };
+    const std::string taken = read(shot);
+    fs::remove(shot);
+    EXPECT_FALSE(taken.empty());
+    EXPECT_TRUE(taken == read(QM70_README_PICTURE))
+        << "docs/scope.png is not what the README's command takes; take it again";
 }
 
 } // namespace

@@ -207,9 +207,16 @@ TEST_F(GraphTest, WithoutADisplay) {
     EXPECT_EQ(GraphResult(), grOk);
     CloseGraph();
 
+    // One line says why, nothing else (SDL is not asked, and says nothing).
     setenv("QM70_DISPLAY", "window", 1);
     driver = DETECT;
+    ::testing::internal::CaptureStderr();
     InitGraph(driver, mode, "");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    const std::string why = ": QM70_DISPLAY=window: no display to open a window on (neither "
+                            "DISPLAY nor WAYLAND_DISPLAY is set)\n";
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+    EXPECT_EQ(said.substr(said.find(':')), why) << said;
     EXPECT_EQ(GraphResult(), grNotDetected);
     EXPECT_EQ(Screen().pixels, nullptr);
 }
