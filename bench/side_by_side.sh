@@ -19,12 +19,12 @@
 # driver's own cost is all that is counted. sigrok-cli is a Debian package;
 # as root the script installs it, otherwise it says how.
 #
-# BUILD=dir chooses the build (default build); CORES (default 0,1) the two
+# BUILD=dir chooses the build (default build-test); CORES (default 0,1) the two
 # cores both run on; ROUNDS (default 3) the measured rounds.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-10}
-build=${BUILD:-$here/build}
+build=${BUILD:-$here/build-test} # the README's release build
 case "$build" in /*) ;; *) build="$here/$build" ;; esac
 cores=${CORES:-0,1}
 rounds=${ROUNDS:-3}

@@ -5,7 +5,7 @@
 include(GNUInstallDirs)
 include(${PROJECT_SOURCE_DIR}/packaging/Debian.cmake)
 
-install(TARGETS pollmode fifomode intmode scope RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS pollmode fifomode intmode scope qm70-trace RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 foreach(page ${QM70_MAN_PAGES})
   string(REGEX REPLACE ".*\\." "" section ${page})
   set(component programs)

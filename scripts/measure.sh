@@ -10,15 +10,13 @@
 #   e) intmode at 5000/s: interrupt latency, real and stepped clock; at
 #      570 000/s: interrupts against blocks, reads of an empty FIFO
 #
-#   scripts/measure.sh [SECONDS]      (default 120 per run; BUILD=dir, default build)
+#   scripts/measure.sh [SECONDS]      (default 120 per run; BUILD=dir, default build-test)
 # Work files stay in $OUT (default a fresh directory under /tmp).
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-120}
-build=${BUILD:-$here/build}
+build=${BUILD:-$here/build-test} # the README's release build
 case "$build" in /*) ;; *) build="$here/$build" ;; esac
-out=${OUT:-$(mktemp -d /tmp/qm70-measure.XXXXXX)}
-mkdir -p "$out"
 cores=${CORES:-0,1}
 tick=$(getconf CLK_TCK)
 # What the traces show is decoded by the capture's own decoder: qm70-trace.
@@ -26,6 +24,15 @@ decode=$build/tools/qm70-trace
 for p in console/fifomode console/intmode scope/scope tools/qm70-trace; do
   [ -x "$build/$p" ] || { echo "no $build/$p: build first (BUILD=dir to choose)" >&2; exit 1; }
 done
+# The work folder comes after the checks; one this run made goes again
+# when the run fails.
+if [ -n "${OUT:-}" ]; then
+  out=$OUT
+  mkdir -p "$out"
+else
+  out=$(mktemp -d /tmp/qm70-measure.XXXXXX)
+  trap 'status=$?; [ "$status" -eq 0 ] || rm -rf "$out"' EXIT
+fi
 echo "build $build, $seconds s per run, cores $cores, work files in $out"
 
 # CPU ticks (user + system, all threads) of a running process.
@@ -113,7 +120,7 @@ QM70_DISPLAY=headless QM70_TRACE="$out/scope.trace" QM70_KEYS="$keys" \
   taskset -c "$cores" "$build/scope/scope" >"$out/scope.out" 2>&1
 echo "scope exit $? (0 expected)"
 # A record: from the control write that arms it to its last FIFO read.
-"$decode" records "$out/scope.trace" | awk '
+"$decode" records "$out/scope.trace" | awk '/^#/ { next }
   BEGIN {
     printf "%6s %10s %10s %8s %9s %10s %7s\n", "n", "record_us", "to_read_us", "late_us", "burst_us",
       "total_us", "ratio"
@@ -134,7 +141,7 @@ echo " total: control write to last read; ratio = total / record)"
 latency() {
   local charged="$1.latency"
   "$decode" interrupts "$1" >"$charged"
-  awk '$2 != "extra" { printf "%.3f\n", $1 - $3 }' "$charged" | sort -n | awk '
+  awk '!/^#/ && $2 != "extra" { printf "%.3f\n", $1 - $3 }' "$charged" | sort -n | awk '
     { v[++n] = $1 }
     END {
       if (n == 0) { printf "no block interrupts"; exit }
@@ -167,7 +174,7 @@ fast() {
   board_empty=$(grep -c 'read of empty fifo' "$trace")
   "$decode" summary "$trace" | awk -v clock=$clock -v v="$(verdict)" -v b="$blocks" \
     -v e="$board_empty" '
-    {
+    !/^#/ {
       made = ($8 / 1e6) * 50e6 / 88 / 16000
       printf "570000/s, %s clock, 5 s: %s\n", clock, v
       printf "  %d interrupts, %d blocks reported, %d made by the board in the run", $2, b, made

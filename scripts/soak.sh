@@ -8,22 +8,29 @@
 #
 #   scripts/soak.sh [SECONDS]
 #
-# BUILD=dir chooses the build (default build). The four runs go one after
+# BUILD=dir chooses the build (default build-test). The four runs go one after
 # another on CORES (default 0,1); with PAIRS="0,1 2,3 4,5 6,7" they run at
 # once, one pair each. Work files stay in $OUT (default a fresh directory).
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-600}
-build=${BUILD:-$here/build}
+build=${BUILD:-$here/build-test} # the README's release build
 case "$build" in /*) ;; *) build="$here/$build" ;; esac
-out=${OUT:-$(mktemp -d /tmp/qm70-soak.XXXXXX)}
-mkdir -p "$out"
 tick=$(getconf CLK_TCK)
 settle=10
 [ "$seconds" -gt $((2 * settle)) ] || { echo "SECONDS must be over $((2 * settle))" >&2; exit 2; }
 for p in fifomode intmode; do
   [ -x "$build/console/$p" ] || { echo "no $build/console/$p: build first (BUILD=dir)" >&2; exit 2; }
 done
+# The work folder comes after the checks; one this run made goes again
+# when the run fails.
+if [ -n "${OUT:-}" ]; then
+  out=$OUT
+  mkdir -p "$out"
+else
+  out=$(mktemp -d /tmp/qm70-soak.XXXXXX)
+  trap 'status=$?; [ "$status" -eq 0 ] || rm -rf "$out"' EXIT
+fi
 
 cpu_ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat" 2>/dev/null; }
 rss_kb() { awk '/^VmRSS/ { print $2 }' "/proc/$1/status" 2>/dev/null; }

@@ -18,6 +18,8 @@
 //                               register's name: time_us write|read NAME value
 //
 // A folded run of identical reads (" xN") counts N reads at the run's time.
+// Every listing starts with a line of column headings, "#" first, which
+// awk or a spreadsheet passes over.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -76,14 +78,35 @@ std::string RegisterName(std::uint16_t reg) {
     return number;
 }
 
+const char kUsage[] =
+    "Usage: qm70-trace records|interrupts|summary|registers TRACE_FILE\n"
+    "       qm70-trace --help\n"
+    "Reads a QM70_TRACE file with the decoder of the board's register protocol\n"
+    "that QM70_CAPTURE uses, and lists, under a line of column headings:\n"
+    "\n"
+    "  records     one line per counted record (the scope's): when it was armed,\n"
+    "              its samples, its sample period, its first and last FIFO read\n"
+    "  interrupts  one line per interrupt of a free run, with the block it\n"
+    "              announces and when that block's last word landed (\"extra\":\n"
+    "              a block that already had its interrupt)\n"
+    "  summary     interrupts, FIFO reads, reads of an empty FIFO, the last time\n"
+    "  registers   one line per register access, by the register's name\n"
+    "\n"
+    "Times are the trace's, in microseconds. Exit codes: 0 done; 2 a bad command\n"
+    "line or a trace that cannot be read.\n";
+
 int Usage() {
-    std::fprintf(stderr, "usage: qm70-trace records|interrupts|summary|registers TRACE_FILE\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(kUsage, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 2;
+    }
     if (argc != 3) return Usage();
     std::string mode = argv[1];
     if (mode != "records" && mode != "interrupts" && mode != "summary" && mode != "registers")
@@ -93,6 +116,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qm70-trace: %s: %s\n", argv[2], std::strerror(errno));
         return 2;
     }
+    if (mode == "records") std::puts("# start_us samples period_ns first_read_us last_read_us");
+    if (mode == "interrupts") std::puts("# irq_us block due_us");
+    if (mode == "registers") std::puts("# time_us access register value");
+    if (mode == "summary") std::puts("# interrupts N reads N empty N last_us T");
     Decoder decoder;
     // records
     bool have_record = false;

@@ -576,6 +576,9 @@ TEST_F(CaptureRun, TheTraceToolReadsRecordsAndInterrupts) {
     std::ofstream(File("scope.trace")) << scope.trace;
     std::istringstream records(
         Output(std::string(QM70_TRACE_TOOL) + " records " + File("scope.trace")));
+    std::string heading;
+    std::getline(records, heading);
+    EXPECT_EQ(heading, "# start_us samples period_ns first_read_us last_read_us");
     double period[2] = {12500, 25000};
     for (int i = 0; i < 2; ++i) {
         double start = 0, first = 0, last = 0, ns = 0;
@@ -594,6 +597,8 @@ TEST_F(CaptureRun, TheTraceToolReadsRecordsAndInterrupts) {
     std::ofstream(File("intmode.trace")) << intmode.trace;
     std::istringstream irqs(
         Output(std::string(QM70_TRACE_TOOL) + " interrupts " + File("intmode.trace")));
+    std::getline(irqs, heading);
+    EXPECT_EQ(heading, "# irq_us block due_us");
     for (long block = 1; block <= 2; ++block) {
         double at = 0, due = 0;
         long k = 0;

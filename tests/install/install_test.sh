@@ -12,7 +12,7 @@ fail() { echo "install_test: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 export PATH="$prefix/bin:$PATH"
-for program in pollmode fifomode intmode scope; do
+for program in pollmode fifomode intmode scope qm70-trace; do
   [ "$(command -v "$program")" = "$prefix/bin/$program" ] || fail "$program is not $prefix/bin/$program"
 done
 
@@ -32,9 +32,10 @@ check 1 "QM70 Int mode: -5 .. +5" env QM70_KEYS="char:x" fifomode 20000
 check 1 "QM70 Int 10 mode: -5 .. +5" env QM70_KEYS="char:x" intmode 5000 10
 check 0 "that's all folks..." env QM70_KEYS="ins alt-x" scope
 check 0 "Usage: fifomode [RATE]" fifomode --help
+check 0 "Usage: qm70-trace records|interrupts|summary|registers TRACE_FILE" qm70-trace --help
 
 export MANPATH="$prefix/share/man"
-for page in "1 pollmode" "1 fifomode" "1 intmode" "1 scope" "7 qm70"; do
+for page in "1 pollmode" "1 fifomode" "1 intmode" "1 scope" "1 qm70-trace" "7 qm70"; do
   set -- $page
   found=$(man -w "$1" "$2") || fail "man finds no $2($1) in $MANPATH"
   [ "$found" = "$prefix/share/man/man$1/$2.$1.gz" ] || fail "man $1 $2 is $found"

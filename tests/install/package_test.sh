@@ -22,6 +22,7 @@ expected=$(sort <<'LIST'
 ./usr/bin/fifomode
 ./usr/bin/intmode
 ./usr/bin/pollmode
+./usr/bin/qm70-trace
 ./usr/bin/scope
 ./usr/share/doc/qm70/README.md
 ./usr/share/doc/qm70/changelog.gz
@@ -30,6 +31,7 @@ expected=$(sort <<'LIST'
 ./usr/share/man/man1/fifomode.1.gz
 ./usr/share/man/man1/intmode.1.gz
 ./usr/share/man/man1/pollmode.1.gz
+./usr/share/man/man1/qm70-trace.1.gz
 ./usr/share/man/man1/scope.1.gz
 ./usr/share/man/man7/qm70.7.gz
 LIST
@@ -70,7 +72,7 @@ out=$(QM70_SIM="clock=stepped" QM70_CONSOLE=screen QM70_KEYS="wait:1 char:x" \
   "$root/usr/bin/pollmode" </dev/null 2>&1) && status=0 || status=$?
 [ "$status" -eq 1 ] || fail "the packaged pollmode ended with $status: $out"
 grep -qF "QM70 polled mode" <<<"$out" || fail "the packaged pollmode showed: $out"
-for page in man1/pollmode.1 man1/fifomode.1 man1/intmode.1 man1/scope.1 man7/qm70.7; do
+for page in man1/pollmode.1 man1/fifomode.1 man1/intmode.1 man1/scope.1 man1/qm70-trace.1 man7/qm70.7; do
   MANWIDTH=80 man -l "$root/usr/share/man/$page.gz" 2>/dev/null | grep -q "^NAME" ||
     fail "the packaged $page does not read"
 done
