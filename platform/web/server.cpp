@@ -395,7 +395,8 @@ void Watch() {
         for (;;) {
             std::unique_lock lock(g_server->pending_mutex);
             if (g_server->pending.empty()) break;
-            auto [ticket, panel] = g_server->pending.front();
+            const remote::Ticket ticket = g_server->pending.front().first;
+            const std::weak_ptr<Panel> panel = g_server->pending.front().second;
             if (remote::AwaitKeyDone(ticket, milliseconds(0)) != remote::Outcome::kDone) break;
             g_server->pending.pop_front();
             lock.unlock();
