@@ -24,15 +24,9 @@ decode=$build/tools/qm70-trace
 for p in console/fifomode console/intmode scope/scope tools/qm70-trace; do
   [ -x "$build/$p" ] || { echo "no $build/$p: build first (BUILD=dir to choose)" >&2; exit 1; }
 done
-# The work folder comes after the checks; one this run made goes again
-# when the run fails.
-if [ -n "${OUT:-}" ]; then
-  out=$OUT
-  mkdir -p "$out"
-else
-  out=$(mktemp -d /tmp/qm70-measure.XXXXXX)
-  trap 'status=$?; [ "$status" -eq 0 ] || rm -rf "$out"' EXIT
-fi
+# The work folder comes after the checks.
+. "$here/scripts/work_folder.sh"
+work_folder measure
 echo "build $build, $seconds s per run, cores $cores, work files in $out"
 
 # CPU ticks (user + system, all threads) of a running process.

@@ -22,15 +22,9 @@ settle=10
 for p in fifomode intmode; do
   [ -x "$build/console/$p" ] || { echo "no $build/console/$p: build first (BUILD=dir)" >&2; exit 2; }
 done
-# The work folder comes after the checks; one this run made goes again
-# when the run fails.
-if [ -n "${OUT:-}" ]; then
-  out=$OUT
-  mkdir -p "$out"
-else
-  out=$(mktemp -d /tmp/qm70-soak.XXXXXX)
-  trap 'status=$?; [ "$status" -eq 0 ] || rm -rf "$out"' EXIT
-fi
+# The work folder comes after the checks.
+. "$here/scripts/work_folder.sh"
+work_folder soak
 
 cpu_ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat" 2>/dev/null; }
 rss_kb() { awk '/^VmRSS/ { print $2 }' "/proc/$1/status" 2>/dev/null; }

@@ -300,17 +300,23 @@ TEST_F(CaptureOnModel, AFullWavFileGoesOnInTheNext) {
 // An overrun the board reports: the CSV says after which conversion samples
 // may be missing (the last block read since the last clean report is
 // suspect), the WAV file ends with a comment that says the same in frames.
-class Overrun : public CaptureOnModel, public ::testing::WithParamInterface<const char*> {};
+class Overrun : public CaptureOnModel, public ::testing::WithParamInterface<const char*> {
+  protected:
+    // Two channels at 100000 conversions a second, blocks of 200 words.
+    void StartRun(const std::string& file) {
+        Start("range=1 ch0=dc:1 ch1=dc:2", file);
+        SetSingleChannel(0, Normal);
+        ReadRange();
+        SetFifoThresholds(200, 199);
+        SetScanList(0, 1, Normal);
+        SetConversionRate(100000);
+        StartPaced();
+    }
+};
 
 TEST_P(Overrun, IsMarkedWhereItHappened) {
     const std::string file = GetParam();
-    Start("range=1 ch0=dc:1 ch1=dc:2", file);
-    SetSingleChannel(0, Normal);
-    ReadRange();
-    SetFifoThresholds(200, 199);
-    SetScanList(0, 1, Normal);
-    SetConversionRate(100000);
-    StartPaced();
+    StartRun(file);
     // fifomode's passes: the overrun test, the wait, the block.
     auto pass = [] {
         if (FifoThresholdReached()) return false;
@@ -347,13 +353,7 @@ INSTANTIATE_TEST_SUITE_P(Capture, Overrun, ::testing::Values("o.csv", "o.wav"),
 // read of its own, which is no such check.
 TEST_P(Overrun, IsMarkedBeforeAnyWordWasKept) {
     const std::string file = GetParam();
-    Start("range=1 ch0=dc:1 ch1=dc:2", file);
-    SetSingleChannel(0, Normal);
-    ReadRange();
-    SetFifoThresholds(200, 199);
-    SetScanList(0, 1, Normal);
-    SetConversionRate(100000);
-    StartPaced();
+    StartRun(file);
     Wait(5 * kMs);
     EXPECT_TRUE(FifoThresholdReached()); // where fifomode gives up
     capture.Finish();
