@@ -5,7 +5,6 @@ namespace {
 
 constexpr ErrorCode kCodes[] = {
     {kNoError, "No error"},
-    {kCommandError, "Command error"},
     {kInvalidCharacter, "Invalid character"},
     {kSyntaxError, "Syntax error"},
     {kInvalidSeparator, "Invalid separator"},
@@ -24,10 +23,8 @@ constexpr ErrorCode kCodes[] = {
     {kExecutionError, "Execution error"},
     {kSettingsConflict, "Settings conflict"},
     {kDataOutOfRange, "Data out of range"},
-    {kTooMuchData, "Too much data"},
     {kIllegalParameterValue, "Illegal parameter value"},
     {kDataStale, "Data corrupt or stale"},
-    {kSystemError, "System error"},
     {kQueueOverflow, "Queue overflow"},
     {kInputBufferOverrun, "Input buffer overrun"},
 };

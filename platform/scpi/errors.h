@@ -15,7 +15,6 @@ struct ErrorCode {
 
 enum : int {
     kNoError = 0,
-    kCommandError = -100,
     kInvalidCharacter = -101,
     kSyntaxError = -102,
     kInvalidSeparator = -103,
@@ -34,10 +33,8 @@ enum : int {
     kExecutionError = -200,
     kSettingsConflict = -221,
     kDataOutOfRange = -222,
-    kTooMuchData = -223,
     kIllegalParameterValue = -224,
     kDataStale = -230,
-    kSystemError = -310,
     kQueueOverflow = -350,
     kInputBufferOverrun = -363,
 };

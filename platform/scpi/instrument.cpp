@@ -453,11 +453,15 @@ void Instrument::Preamble(const Unit& unit, std::string* out) {
     PutSeconds(a->first_ns, out);
     *out += ',';
     PutShortest(a->interval_ns / 1e9, out);
-    *out += "," + std::to_string(a->entries) + ",\"";
+    *out += ',';
+    *out += std::to_string(a->entries);
+    *out += ",\"";
     for (unsigned i = 0; i < a->entries; ++i) {
         const char* mode = protocol::ModeName(std::uint8_t(a->entry[i] >> 8));
         if (i) *out += ' ';
-        *out += std::to_string(a->entry[i] & 0xFF) + ":" + (mode ? mode : "?");
+        *out += std::to_string(a->entry[i] & 0xFF);
+        *out += ':';
+        *out += mode ? mode : "?";
     }
     *out += "\",";
     PutShortest(a->range_known ? protocol::VoltsPerCode(a->range) : 0.0, out);

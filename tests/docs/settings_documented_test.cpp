@@ -12,6 +12,8 @@
 
 #include "platform/keys/key_script.h"
 #include "platform/keys/pc_keys.h"
+#include "platform/scpi/errors.h"
+#include "platform/scpi/instrument.h"
 #include "run_program.h"
 
 namespace qm70::test {
@@ -225,6 +227,21 @@ TEST(SettingsDocumented, EveryKeyScriptTokenKindAndKeyName) {
         EXPECT_NE(keys::KeyByName(w), keys::kNoKey)
             << "the page names a key '" << w << "' that the script refuses";
     }
+}
+
+// The SCPI section's tables list every header of the instrument's table and
+// every error code it reports, and nothing else.
+TEST(SettingsDocumented, EveryScpiCommandAndErrorCode) {
+    std::set<std::string> rows; // the first column of every table row
+    std::istringstream in(Section(ReadPage("qm70.7"), "QM70_SCPI"));
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("| `", 0) == 0) rows.insert(line.substr(3, line.find('`', 3) - 3));
+    std::set<std::string> has;
+    for (const std::string& header : scpi::Instrument::Headers())
+        has.insert(header);
+    for (const scpi::ErrorCode& e : scpi::ErrorCodes())
+        has.insert(std::to_string(e.code));
+    EXPECT_EQ(rows, has);
 }
 
 } // namespace

@@ -1,0 +1,134 @@
+// The acquisitions the collector hands over, found by the board library
+// driving the simulated machine (stepped clock) through the bus tap, beside
+// a capture: their words are the capture's, one for one.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "board/board.h"
+#include "platform/bus/backend.h"
+#include "platform/bus/bus.h"
+#include "platform/capture/capture.h"
+#include "platform/capture/tap.h"
+#include "platform/clock/clock.h"
+#include "platform/sim/machine.h"
+#include "platform/waveform/collector.h"
+
+namespace qm70::waveform {
+namespace {
+
+class CollectorTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        path = std::filesystem::temp_directory_path() /
+               ("qm70-collector-" + std::to_string(::getpid()) + ".csv");
+        std::string error;
+        machine = sim::CreateMachine("clock=stepped noise=0.01 seed=3", &error);
+        ASSERT_TRUE(machine) << error;
+        ASSERT_TRUE(capture.Open(path.string(), "test", true, &error)) << error;
+        tap = std::make_unique<capture::CaptureTap>(*machine, capture, machine->clock());
+        tap->Show(capture::TapSink::Of(collector));
+        SetMachineClock(&machine->clock());
+        SetBusBackend(tap.get());
+        SetBaseAddress(0x220);
+        SetSingleChannel(0, 0);
+        ReadRange();
+    }
+    void TearDown() override {
+        SetBusBackend(nullptr);
+        SetMachineClock(nullptr);
+        std::filesystem::remove(path);
+    }
+    void Wait(SimNs ns) { machine->clock().WaitUntil(machine->clock().Now() + ns); }
+    // The capture's codes, from row `from` on (rows of conversions only).
+    std::vector<std::uint16_t> CapturedCodes(std::size_t from) {
+        capture.Flush();
+        std::ifstream in(path);
+        std::string line;
+        std::getline(in, line);
+        std::vector<std::uint16_t> codes;
+        while (std::getline(in, line)) {
+            std::size_t c3 = 0;
+            for (int i = 0; i < 3; ++i)
+                c3 = line.find(',', c3) + 1;
+            codes.push_back(std::uint16_t(std::stoul(line.substr(c3))));
+        }
+        return {codes.begin() + std::ptrdiff_t(from), codes.end()};
+    }
+    const Acquisition& Last() {
+        const Acquisition* a = latest.Take();
+        EXPECT_NE(a, nullptr);
+        static const Acquisition none;
+        return a ? *a : none;
+    }
+
+    std::filesystem::path path;
+    std::unique_ptr<sim::Machine> machine;
+    capture::Capture capture;
+    Latest latest;
+    Collector collector{latest};
+    std::unique_ptr<capture::CaptureTap> tap;
+};
+
+TEST_F(CollectorTest, AChannelIsAThousandConversionsOfOneEntry) {
+    SelectChannel(2, 0);
+    for (int i = 0; i < 999; ++i)
+        ReadPolledSample();
+    SelectChannel(3, 8); // the run of 999 ends unfinished
+    for (std::size_t i = 0; i < Collector::kSingleRun; ++i)
+        ReadPolledSample();
+    EXPECT_EQ(latest.count(), 1u);
+    const Acquisition& a = Last();
+    EXPECT_EQ(a.kind, Kind::kChannel);
+    EXPECT_EQ(a.entries, 1u);
+    EXPECT_EQ(a.entry[0], 0x0803);
+    EXPECT_EQ(a.words, CapturedCodes(999));
+    EXPECT_GT(a.interval_ns, 0.0);
+}
+
+TEST_F(CollectorTest, AFreeRunsBlockIsTheThresholdsWordsFromAMultipleOfIt) {
+    constexpr std::uint16_t kBlock = 800;
+    SetFifoThresholds(kBlock, kBlock - 1);
+    SetScanList(0, 7, 0);
+    SetConversionRate(100000);
+    StartPaced();
+    for (int block = 0; block < 2; ++block) {
+        Wait(SimNs(kBlock) * 10'000);
+        for (int i = 0; i < kBlock; ++i)
+            PortIn16(FifoPort);
+    }
+    EXPECT_EQ(latest.count(), 2u);
+    const Acquisition& a = Last();
+    EXPECT_EQ(a.kind, Kind::kBlock);
+    EXPECT_EQ(a.number, 2u);
+    EXPECT_EQ(a.entries, 8u);
+    EXPECT_EQ(a.entry[7], 7);
+    EXPECT_EQ(a.interval_ns, 10'000.0);
+    EXPECT_EQ(a.words, CapturedCodes(kBlock));
+}
+
+TEST_F(CollectorTest, ARecordIsEveryWordItsCounterAskedFor) {
+    SetConversionInterval(12.5e-6);
+    WriteReg(0x424, 0x181);
+    SetSampleCount(400);
+    while (!SampleCountDone())
+        Wait(100'000);
+    for (int i = 0; i < 399; ++i)
+        PortIn16(FifoPort);
+    EXPECT_EQ(latest.count(), 0u); // one word short
+    PortIn16(FifoPort);
+    EXPECT_EQ(latest.count(), 1u);
+    const Acquisition& a = Last();
+    EXPECT_EQ(a.kind, Kind::kRecord);
+    EXPECT_EQ(a.words.size(), 400u);
+    EXPECT_EQ(a.words, CapturedCodes(0));
+}
+
+} // namespace
+} // namespace qm70::waveform
