@@ -429,12 +429,19 @@ void Instrument::Data(const Unit& unit, std::string* out) {
         }
         return;
     }
-    std::string bytes(a->words.size() * 2, '\0');
-    for (std::size_t i = 0; i < a->words.size(); ++i) {
-        bytes[2 * i] = char(a->words[i] & 0xFF);
-        bytes[2 * i + 1] = char(a->words[i] >> 8);
+    // The block's bytes written in place: a 32 000-word block is copied once.
+    std::size_t bytes = a->words.size() * 2;
+    std::string length = std::to_string(bytes);
+    *out += '#';
+    *out += char('0' + length.size());
+    *out += length;
+    std::size_t at = out->size();
+    out->resize(at + bytes);
+    char* p = out->data() + at;
+    for (std::uint16_t w : a->words) {
+        *p++ = char(w & 0xFF);
+        *p++ = char(w >> 8);
     }
-    PutBlock(bytes, out);
 }
 
 // points, kind, number, first time (s), interval (s), entries, "channel:mode

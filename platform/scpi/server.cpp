@@ -200,7 +200,10 @@ void Server::Serve() {
                     s.Close(c); // it stopped reading: dropped, never waited for
                     continue;
                 }
-                c.out += a.text;
+                if (c.out.empty())
+                    c.out = std::move(a.text);
+                else
+                    c.out += a.text;
                 s.Send(c);
             }
         }

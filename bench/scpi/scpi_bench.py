@@ -1,0 +1,200 @@
+#!/usr/bin/python3
+"""SCPI speed, measured over loopback (never asserted; figures for the note):
+  - *IDN? round trips: median and 99th percentile of 10 000, plain socket and PyVISA;
+  - :WAV:DATA? of a scope record of 20 000 words and of a fifomode block of
+    32 000 words, in bytes per second, against a plain loopback TCP transfer
+    of the same size measured by this script in the same run;
+  - fifomode at 570 000/s: its CPU share and its blocks per second, alone and
+    with a client polling :WAV:COUN? 1000 times a second.
+Usage: bench/scpi/scpi_bench.py BUILD_DIR   (e.g. build-test)"""
+
+import os
+import socket
+import statistics
+import subprocess
+import sys
+import threading
+import time
+
+import pyvisa
+
+BUILD = sys.argv[1] if len(sys.argv) > 1 else "build-test"
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def start(program, *args, sim="", keys=None):
+    port = free_port()
+    env = {k: v for k, v in os.environ.items() if not k.startswith("QM70_")}
+    env.update(QM70_SCPI="127.0.0.1:%d" % port, QM70_CONSOLE="screen",
+               QM70_DISPLAY="headless", QM70_SIM=sim)
+    proc = subprocess.Popen([os.path.join(BUILD, program), *args], env=env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(500):
+        try:
+            socket.create_connection(("127.0.0.1", port)).close()
+            break
+        except OSError:
+            time.sleep(0.02)
+    return proc, port
+
+
+class Plain:
+    def __init__(self, port):
+        self.sock = socket.create_connection(("127.0.0.1", port))
+        self.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        self.f = self.sock.makefile("rwb")
+
+    def query(self, text):
+        self.f.write(text.encode() + b"\n")
+        self.f.flush()
+        return self.f.readline()
+
+    def block(self, text):
+        self.f.write(text.encode() + b"\n")
+        self.f.flush()
+        digits = int(self.f.read(2)[1:])
+        data = self.f.read(int(self.f.read(digits)))
+        self.f.readline()
+        return data
+
+
+def visa(port):
+    rm = pyvisa.ResourceManager("@py")
+    return rm.open_resource("TCPIP0::127.0.0.1::%d::SOCKET" % port, read_termination="\n",
+                            write_termination="\n", timeout=60000)
+
+
+def percentiles(samples):
+    s = sorted(samples)
+    return statistics.median(s), s[int(len(s) * 0.99)]
+
+
+def round_trips(port):
+    plain = Plain(port)
+    times = []
+    for _ in range(10000):
+        t = time.perf_counter()
+        plain.query("*IDN?")
+        times.append(time.perf_counter() - t)
+    inst = visa(port)
+    vtimes = []
+    for _ in range(10000):
+        t = time.perf_counter()
+        inst.query("*IDN?")
+        vtimes.append(time.perf_counter() - t)
+    for name, s in (("plain socket", times), ("PyVISA", vtimes)):
+        m, p = percentiles(s)
+        print("*IDN? round trip, %-12s median %6.1f us, 99th percentile %6.1f us" %
+              (name, m * 1e6, p * 1e6))
+
+
+def plain_tcp_rate(size, rounds):
+    """A loopback server that answers every request line with `size` bytes
+    framed as a block, read by the same client code: the reference."""
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(1)
+    payload = b"#%d%d" % (len(str(size)), size) + b"\x55" * size + b"\n"
+
+    def serve():
+        conn, _ = listener.accept()
+        conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        f = conn.makefile("rb")
+        while f.readline():
+            conn.sendall(payload)
+        conn.close()
+
+    thread = threading.Thread(target=serve)
+    thread.start()
+    client = Plain(listener.getsockname()[1])
+    rate = transfer_rate(client, size, rounds)
+    client.sock.shutdown(socket.SHUT_RDWR)
+    client.sock.close()
+    thread.join()
+    listener.close()
+    return rate
+
+
+def transfer_rate(client, size, rounds):
+    best = []
+    for _ in range(rounds):
+        t = time.perf_counter()
+        data = client.block(":WAV:DATA?")
+        best.append(time.perf_counter() - t)
+        assert len(data) == size, (len(data), size)
+    return size / statistics.median(best)
+
+
+def waveform(port, words, what):
+    client = Plain(port)
+    size = 2 * words
+    scpi = transfer_rate(client, size, 200)
+    tcp = plain_tcp_rate(size, 200)
+    print("%-34s %7.1f MB/s, plain loopback TCP %7.1f MB/s: %.2f of it" %
+          (":WAV:DATA? " + what, scpi / 1e6, tcp / 1e6, scpi / tcp))
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def fifomode_load(poll):
+    proc, port = start("console/fifomode", "570000")
+    client = Plain(port)
+    time.sleep(3)  # past the reset delay and the first blocks
+    c0, t0, wall0 = int(client.query(":WAV:COUN?")), cpu_seconds(proc.pid), time.monotonic()
+    end = wall0 + 10
+    polls = 0
+    while time.monotonic() < end:
+        if poll:
+            client.query(":WAV:COUN?")
+            polls += 1
+            time.sleep(0.001 - 0.00005)
+        else:
+            time.sleep(0.1)
+    c1, t1, wall1 = int(client.query(":WAV:COUN?")), cpu_seconds(proc.pid), time.monotonic()
+    client.query(":KEY char:x")
+    code = proc.wait(timeout=60)
+    share = (t1 - t0) / (wall1 - wall0)
+    print("fifomode 570000/s %-28s CPU %5.1f%% of a core, %5.2f blocks/s (17.81 expected), "
+          "%s, exit %d" % ("with %d polls/s of :WAV:COUN?" % (polls / (wall1 - wall0))
+                             if poll else "alone", share * 100, (c1 - c0) / (wall1 - wall0),
+                             "held" if code == 1 else "NOT held", code))
+    return share
+
+
+def main():
+    proc, port = start("scope/scope", sim="speed=100")
+    round_trips(port)
+    inst = visa(port)
+    # REC LEN (the seventh control) to its largest: 20 000 samples.
+    inst.write(":KEY DOWN,DOWN,DOWN,DOWN,DOWN,DOWN" + ",PGDN" * 8 + ",RIGHT" * 20)
+    inst.write(":SING")
+    inst.query("*OPC?")
+    words = int(inst.query(":WAV:POIN?"))
+    waveform(port, words, "scope record, %d words" % words)
+    inst.write(":KEY ALT-X")
+    proc.wait(timeout=60)
+
+    proc, port = start("console/fifomode", "570000")
+    client = Plain(port)
+    while int(client.query(":WAV:COUN?")) == 0:
+        time.sleep(0.05)
+    waveform(port, 32000, "fifomode block, 32000 words")
+    client.query(":KEY char:x")
+    proc.wait(timeout=60)
+
+    alone = fifomode_load(False)
+    polled = fifomode_load(True)
+    print("CPU added by the polling client: %.2f%% of a core" % ((polled - alone) * 100))
+
+
+if __name__ == "__main__":
+    main()
