@@ -75,20 +75,13 @@ def percentiles(samples):
 
 
 def round_trips(port):
-    plain = Plain(port)
-    times = []
-    for _ in range(10000):
-        t = time.perf_counter()
-        plain.query("*IDN?")
-        times.append(time.perf_counter() - t)
-    inst = visa(port)
-    vtimes = []
-    for _ in range(10000):
-        t = time.perf_counter()
-        inst.query("*IDN?")
-        vtimes.append(time.perf_counter() - t)
-    for name, s in (("plain socket", times), ("PyVISA", vtimes)):
-        m, p = percentiles(s)
+    for name, client in (("plain socket", Plain(port)), ("PyVISA", visa(port))):
+        times = []
+        for _ in range(10000):
+            t = time.perf_counter()
+            client.query("*IDN?")
+            times.append(time.perf_counter() - t)
+        m, p = percentiles(times)
         print("*IDN? round trip, %-12s median %6.1f us, 99th percentile %6.1f us" %
               (name, m * 1e6, p * 1e6))
 
