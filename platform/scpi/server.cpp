@@ -32,6 +32,24 @@ void Wake(int fd) {
     }
 }
 
+// A message that may wait for the program (*OPC?, *WAI) goes to the
+// executor; any other is run on the I/O thread when nothing is ahead of it.
+bool MayWait(const Incoming& line) {
+    std::string upper;
+    for (char c : line.text)
+        upper += c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    return upper.find("OPC?") != std::string::npos || upper.find("WAI") != std::string::npos;
+}
+
+std::string Run(Instrument& instrument, const Incoming& line) {
+    std::string answer;
+    if (line.kind == Incoming::Kind::kTooLong)
+        instrument.LineTooLong();
+    else
+        instrument.Execute(line.text, &answer);
+    return answer;
+}
+
 } // namespace
 
 bool ParseAddress(std::string_view setting, Address* address, std::string* error) {
@@ -86,12 +104,50 @@ struct Server::State {
     std::condition_variable work;
     std::deque<Job> jobs;
     std::deque<Answer> answers;
+    bool busy = false; // a message is being executed
 
     void Close(Client& c) {
         if (c.fd >= 0) ::close(c.fd);
         c.fd = -1;
         c.out.clear();
         c.sent = 0;
+    }
+    // One message from client `id`: executed at once when the instrument is
+    // idle and nothing waits before it (two thread hand-offs fewer for the
+    // common query), else queued for the executor; in order either way.
+    void Take(Instrument& instrument, std::uint64_t id, Client& c, Incoming&& line) {
+        bool here = false;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            here = !busy && jobs.empty() && !MayWait(line);
+            if (here) {
+                busy = true;
+            } else {
+                jobs.push_back({id, std::move(line)});
+                ++c.waiting;
+                work.notify_one();
+            }
+        }
+        if (!here) return;
+        std::string answer = Run(instrument, line);
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            busy = false;
+        }
+        Deliver(c, std::move(answer));
+    }
+    // An answer for `c`, sent as far as its socket takes it now.
+    void Deliver(Client& c, std::string&& text) {
+        if (c.fd < 0 || text.empty()) return;
+        if (c.out.size() - c.sent > kMaxUnsent) {
+            Close(c); // it stopped reading: dropped, never waited for
+            return;
+        }
+        if (c.out.empty())
+            c.out = std::move(text);
+        else
+            c.out += text;
+        Send(c);
     }
     // As much as the socket takes now.
     void Send(Client& c) {
@@ -195,16 +251,7 @@ void Server::Serve() {
                 if (it == s.clients.end()) continue;
                 State::Client& c = it->second;
                 --c.waiting;
-                if (c.fd < 0 || a.text.empty()) continue;
-                if (c.out.size() - c.sent > kMaxUnsent) {
-                    s.Close(c); // it stopped reading: dropped, never waited for
-                    continue;
-                }
-                if (c.out.empty())
-                    c.out = std::move(a.text);
-                else
-                    c.out += a.text;
-                s.Send(c);
+                s.Deliver(c, std::move(a.text));
             }
         }
         if (fds[0].revents & POLLIN) {
@@ -232,13 +279,8 @@ void Server::Serve() {
                 if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
                 lines.clear();
                 bool keep = n > 0 && c.framer.Feed({buffer.data(), std::size_t(n)}, &lines);
-                if (!lines.empty()) {
-                    std::lock_guard<std::mutex> hold(s.lock);
-                    for (Incoming& line : lines)
-                        s.jobs.push_back({ids[i], std::move(line)});
-                    c.waiting += lines.size();
-                    s.work.notify_one();
-                }
+                for (Incoming& line : lines)
+                    s.Take(*instrument_, ids[i], c, std::move(line));
                 // An HTTP client is closed at once: nothing from its HTTP line on is executed.
                 if (!keep) s.Close(c);
             }
@@ -264,14 +306,12 @@ void Server::Execute() {
             if (stopping_.load()) return;
             job = std::move(s.jobs.front());
             s.jobs.pop_front();
+            s.busy = true;
         }
-        std::string answer;
-        if (job.message.kind == Incoming::Kind::kTooLong)
-            instrument_->LineTooLong();
-        else
-            instrument_->Execute(job.message.text, &answer);
+        std::string answer = Run(*instrument_, job.message);
         {
             std::lock_guard<std::mutex> hold(s.lock);
+            s.busy = false;
             s.answers.push_back({job.client, std::move(answer)});
         }
         Wake(wake_);
