@@ -8,7 +8,9 @@ suite's version in QM70_TEST_VERSION. Every server it starts listens on
 127.0.0.1 and ends with its program."""
 
 import csv
+import ctypes
 import os
+import signal
 import shutil
 import socket
 import subprocess
@@ -21,6 +23,12 @@ import pyvisa
 # Bounds on waits, never timings: a program that misbehaves fails the test
 # instead of hanging it.
 GUARD_SECONDS = 120
+
+
+def die_with_the_test():
+    """In the child: killed when the test's process goes, however it goes (a
+    ctest timeout kills the test without its clean-up)."""
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
 
 
 def free_port():
@@ -48,17 +56,19 @@ def trunc_div(total, n):
 class Run:
     """One program with QM70_SCPI on a free loopback port."""
 
-    def __init__(self, program, args=(), env=None, scpi=True):
+    def __init__(self, program, args=(), env=None, scpi=True, trace=True):
         self.dir = tempfile.mkdtemp(prefix="qm70-scpi-")
         self.port = free_port()
         e = {k: v for k, v in os.environ.items() if not k.startswith("QM70_")}
-        e.update(QM70_CONSOLE="screen", QM70_DISPLAY="headless",
-                 QM70_TRACE=self.path("trace"))
+        e.update(QM70_CONSOLE="screen", QM70_DISPLAY="headless")
+        if trace:  # only for runs that end by themselves or soon: a trace grows fast
+            e["QM70_TRACE"] = self.path("trace")
         if scpi:
             e["QM70_SCPI"] = "127.0.0.1:%d" % self.port
         e.update(env or {})
         self.proc = subprocess.Popen([program, *args], env=e, cwd=self.dir,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     preexec_fn=die_with_the_test)
         self.rm = self.inst = None
         if scpi:
             self._await_listening()
@@ -97,8 +107,10 @@ class Run:
         if self.inst is not None:
             self.inst.close()
             self.rm.close()
-        with open(self.path("trace")) as f:
-            trace = f.read()
+        trace = ""
+        if os.path.exists(self.path("trace")):
+            with open(self.path("trace")) as f:
+                trace = f.read()
         self.stderr = err.decode(errors="replace")
         return self.proc.returncode, out.decode(errors="replace"), trace
 
@@ -166,7 +178,7 @@ class ScpiTest(unittest.TestCase):
         self.assertEqual(trace, script_trace)
 
     def test_scope_record_that_never_starts_is_an_error(self):
-        run = self.start("scope", env={"QM70_SIM": "speed=1000 trigger=none"})
+        run = self.start("scope", env={"QM70_SIM": "speed=1000 trigger=none"}, trace=False)
         inst = run.visa()
         inst.write(":KEY RIGHT,RIGHT")  # MODE: Auto, which waits for the trigger input
         inst.write(":SING")
@@ -177,7 +189,8 @@ class ScpiTest(unittest.TestCase):
         self.assertEqual(run.finish()[0], 0)
 
     def test_fifomode_blocks_match_the_screen(self):
-        run = self.start("fifomode", "20000", env={"QM70_SIM": "speed=8 noise=0.01"})
+        run = self.start("fifomode", "20000", env={"QM70_SIM": "speed=8 noise=0.01"},
+                         trace=False)
         inst = run.visa()
         first = int(inst.query(":WAV:COUN?"))
         checked = 0
