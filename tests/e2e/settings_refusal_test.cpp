@@ -101,6 +101,12 @@ const BadValue kBadValues[] = {
      "QM70_GRAPHICS: unknown graphics card 'bogus' (vga, ega, cga, herc, fail, or WxH up to "
      "1280x1024)\n"},
     {"QM70_DISPLAY", "bogus", "QM70_DISPLAY: unknown display 'bogus' (window or headless)\n"},
+    {"QM70_WEB", "bogus",
+     "QM70_WEB: 'bogus' is not [ADDR:]PORT (an IP address or localhost, a port 0..65535)\n"},
+    {"QM70_WEB_TOKEN", "short",
+     "QM70_WEB_TOKEN: a token is 16 to 128 of the characters A-Z a-z 0-9 - . _ ~\n"},
+    {"QM70_SCPI", "99999",
+     "QM70_SCPI=99999: the port must be a number from 1 to 65535 ([ADDR:]PORT)\n"},
 };
 
 // Every program refuses a bad value of every machine setting, whether it uses

@@ -109,7 +109,9 @@ TEST(WebStart, ARunWithThePanelOnIsTheRunWithout) {
         o.env["QM70_SIM"] = "clock=stepped";
         o.env["QM70_KEYS"] = "wait:3 char:x";
         const ProgramRun without = RunProgram(program, o);
-        o.env["QM70_WEB"] = "0";
+        // A string, not a one-character literal: GCC 12 warns falsely (-Wrestrict)
+        // on assigning that to a map's string here.
+        o.env["QM70_WEB"] = std::string("0");
         const ProgramRun with = RunProgram(program, o);
         EXPECT_EQ(with.exit_code, without.exit_code) << program;
         EXPECT_EQ(with.trace, without.trace) << program;
