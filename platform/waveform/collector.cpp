@@ -24,6 +24,12 @@ void Collector::Feed(bool out, std::uint16_t port, std::uint16_t value, protocol
     case protocol::Kind::kReset:
         filling_ = false;
         break;
+    case protocol::Kind::kOverrun:
+        // Samples may be lost anywhere since the last check that passed: no
+        // block of this run is handed out any more.
+        filling_ = false;
+        overrun_ = decoder_.acquisition().number;
+        break;
     default:
         if (!out && port == protocol::kDefaultBase + kIdPort) latest_.SetBoardId(value);
         break;
@@ -50,6 +56,7 @@ void Collector::Word() {
         bool record = s.origin == Origin::kRecord;
         std::size_t length = record ? a.length : decoder_.threshold();
         if (length == 0) return; // a free run with no block size: nothing completes
+        if (!record && s.acquisition == overrun_) return;
         if (filling_ && source_ != s.acquisition) filling_ = false;
         if (!filling_) {
             if (s.index % length != 0) return; // from the middle

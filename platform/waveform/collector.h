@@ -11,7 +11,9 @@
 //                       pollmode).
 // Only words that carried a conversion count; an acquisition is taken from
 // its first word (one seen from its middle is left out), and one longer than
-// kMaxWords is not kept.
+// kMaxWords is not kept. Once a free run reports an overrun (an overrun
+// check that finds the threshold flag set), none of its blocks is handed out
+// any more: words the board lost are never handed out as data.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +43,7 @@ class Collector {
     bool filling_ = false;     // Back() holds the start of an acquisition
     std::size_t length_ = 0;   // its words when complete
     std::uint64_t source_ = 0; // the decoder's acquisition it comes from (0: singles)
+    std::uint64_t overrun_ = 0; // the free run that reported an overrun (0: none)
     protocol::Ns last_taken_ = 0;
 };
 

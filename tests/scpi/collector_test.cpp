@@ -113,6 +113,23 @@ TEST_F(CollectorTest, AFreeRunsBlockIsTheThresholdsWordsFromAMultipleOfIt) {
     EXPECT_EQ(a.words, CapturedCodes(kBlock));
 }
 
+// A block that the threshold flag announced before the program came for it
+// (the check a block program ends on) may follow lost words: none of that
+// run's blocks is handed out.
+TEST_F(CollectorTest, NoBlockOfARunThatReportedAnOverrunIsHandedOut) {
+    constexpr std::uint16_t kBlock = 800;
+    SetFifoThresholds(kBlock, kBlock - 1);
+    SetScanList(0, 7, 0);
+    SetConversionRate(100000);
+    StartPaced();
+    Wait(SimNs(kBlock) * 2 * 10'000);
+    ASSERT_TRUE(FifoThresholdReached());
+    for (int block = 0; block < 2; ++block)
+        for (int i = 0; i < kBlock; ++i)
+            PortIn16(FifoPort);
+    EXPECT_EQ(latest.count(), 0u);
+}
+
 TEST_F(CollectorTest, ARecordIsEveryWordItsCounterAskedFor) {
     SetConversionInterval(12.5e-6);
     WriteReg(0x424, 0x181);
