@@ -283,7 +283,10 @@ class AccessTest(unittest.TestCase):
         self.assertIn("SameSite=Strict", cookie)
         pair = cookie.split(";")[0]
         self.assertEqual(self.program.get("/screen.png", {"Cookie": pair}, token=False)[0], 200)
-        self.refused("/screen.png", {"Cookie": pair[:-1] + "0"}, token=False)
+        # The token's last character changed (to another one: a random token
+        # may well end in "0").
+        other = "1" if pair.endswith("0") else "0"
+        self.refused("/screen.png", {"Cookie": pair[:-1] + other}, token=False)
 
     def test_another_host_or_origin(self):
         self.refused("/", {"Host": "evil.example:%d" % self.program.port})
