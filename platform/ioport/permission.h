@@ -16,12 +16,12 @@ int RequestBoardPorts();
 // Turns every port's permission off. 0, or the errno (ENOSYS: this kernel
 // gives no port permissions to anyone).
 int DropEveryPort();
-// Lowers the I/O privilege level to 0 (iopl): lowering needs no privilege.
-// 0, or the errno (ENOSYS: this kernel has no I/O privilege levels for
-// programs, so none was raised). Since Linux 5.5 a level raised by iopl(3) is
-// emulated through the port permissions: EFLAGS shows 0, turning every port
-// off leaves it, and a child inherits it, so this is the one way to know it
-// is gone.
+// Lowers the I/O privilege level to 0: lowering needs no privilege and grants
+// nothing. 0, or the errno (ENOSYS: this kernel has no I/O privilege levels
+// for programs, so none can be in force). The suite never raises the level;
+// a parent process may have. Since Linux 5.5 such a level is emulated through
+// the port permissions: EFLAGS shows 0, turning every port off leaves it, and
+// a child inherits it, so lowering it is the one way to know it is gone.
 int LowerIoPrivilegeLevel();
 // The I/O privilege level in EFLAGS: above 0, every port is open.
 int IoPrivilegeLevel();

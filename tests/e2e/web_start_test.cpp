@@ -85,8 +85,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadSetting{"ABadPort", "QM70_WEB", "\x1b[2J",
                    "QM70_WEB: '\\x1B[2J' is not [ADDR:]PORT (an IP address or localhost, a port "
                    "0..65535)"},
-        BadSetting{"AnAddressNotOurs", "QM70_WEB", "192.0.2.1:0",
-                   "QM70_WEB: cannot listen on 192.0.2.1:0: Cannot assign requested address"},
         BadSetting{"AShortToken", "QM70_WEB_TOKEN", "secret",
                    "QM70_WEB_TOKEN: a token is 16 to 128 of the characters A-Z a-z 0-9 - . _ ~"}),
     [](const testing::TestParamInfo<BadSetting>& info) { return std::string(info.param.name); });

@@ -49,11 +49,11 @@ TEST(IoportRefusal, OneLineExitTwoAndNoPortTouched) {
          "(ioperm: Operation not permitted); refused"},
         // Since Linux 5.5 a level a parent raised is emulated: EFLAGS shows 0
         // and only lowering it to 0 makes sure it is gone.
-        {Answering("pollmode_iopl_kept"), "ioport-check",
+        {Answering("pollmode_level_kept"), "ioport-check",
          "pollmode: QM70_BUS=ioport-check: cannot lower this process's I/O privilege level to 0 "
          "(iopl: Operation not permitted), which a parent may have raised for every port; "
          "refused"},
-        {Answering("pollmode_iopl3"), "ioport-check",
+        {Answering("pollmode_level3"), "ioport-check",
          "pollmode: QM70_BUS=ioport-check: this process runs at I/O privilege level 3, so its "
          "port instructions would reach the hardware; refused"},
     };

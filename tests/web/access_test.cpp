@@ -8,6 +8,8 @@
 namespace qm70::web {
 namespace {
 
+// Descriptions of where a server is bound, for the Host rule alone: no test
+// here opens a socket.
 const Listener kLoopback{"127.0.0.1", 8070, false};
 const Listener kLan{"192.168.1.5", 8070, false};
 const Listener kEverywhere{"0.0.0.0", 8070, true};
