@@ -16,9 +16,11 @@ packages=(
   lintian
   chromium chromium-driver python3-selenium
   python3-pyvisa python3-pyvisa-py
+  libzmq3-dev cppzmq-dev python3-zmq
+  python3-numpy python3-pytest
 )
 # Enough to build and run the programs.
-[ "${1:-}" = "--run-only" ] && packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev libboost-dev)
+[ "${1:-}" = "--run-only" ] && packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev libboost-dev libzmq3-dev cppzmq-dev)
 
 missing=()
 for p in "${packages[@]}"; do
