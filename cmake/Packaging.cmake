@@ -11,6 +11,8 @@ foreach(page ${QM70_MAN_PAGES})
   set(component programs)
   if(page STREQUAL "qm70-sdk.7")
     set(component dev)
+  elseif(page STREQUAL "qm70-python.7")
+    set(component python)
   endif()
   install(FILES ${QM70_MAN_DIR}/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section}
     COMPONENT ${component})
@@ -22,6 +24,8 @@ install(FILES ${QM70_DEBIAN_DIR}/copyright ${QM70_DEBIAN_DIR}/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${QM70_DEBIAN_DIR}/copyright ${QM70_DEBIAN_DIR}/changelog.gz
   DESTINATION ${QM70_DEV_DOCDIR} COMPONENT dev)
+install(FILES ${QM70_DEBIAN_DIR}/copyright ${QM70_DEBIAN_DIR}/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/python3-qm70 COMPONENT python)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME qm70)
@@ -46,7 +50,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL programs dev)
+set(CPACK_COMPONENTS_ALL programs dev python)
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME qm70)
 set(CPACK_DEBIAN_PROGRAMS_DESCRIPTION "${QM70_PROGRAMS_DESCRIPTION}")
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME qm70-dev)
@@ -60,4 +64,18 @@ programs run on (a simulated board or real ports, the text console, the
 BGI-compatible graphics), as a static library with its headers, a CMake
 package (find_package(QM70)) and a pkg-config file, and Turbo C's names
 for porting DOS programs (see qm70-sdk(7)).")
+# The Python package: pure Python, for every architecture.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-qm70)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3:any, python3-numpy")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "python3-pyvisa, python3-pyvisa-py, python3-zmq")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "qm70, python3-matplotlib")
+set(CPACK_DEBIAN_PYTHON_DESCRIPTION "Python package for the QM70 acquisition suite
+The qm70 module drives the suite's programs from lab scripts and notebooks:
+Instrument speaks to a program's SCPI port (settings by name, records and
+blocks as NumPy arrays of volts and times, errors as exceptions), Stream
+iterates over the blocks a program publishes on its ZeroMQ stream, and
+read_capture reads the CSV and WAV files of QM70_CAPTURE (see qm70-python(7)).")
 include(CPack)

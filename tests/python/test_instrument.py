@@ -1,0 +1,93 @@
+"""qm70.Instrument against the real programs on the stepped clock."""
+
+import os
+
+import numpy as np
+import pytest
+
+import qm70
+from conftest import fifo_reads
+
+STEPPED = {"QM70_SIM": "clock=stepped noise=0.01"}
+
+
+def connect(run, how):
+    if how == "socket":
+        return qm70.Instrument(run.address)
+    import pyvisa
+    rm = pyvisa.ResourceManager("@py")
+    return qm70.Instrument(rm.open_resource("TCPIP0::%s::SOCKET" % run.address.replace(":", "::")))
+
+
+@pytest.mark.parametrize("how", ["socket", "pyvisa"])
+def test_a_record_is_the_captured_words_as_volts_and_times(start, how):
+    run = start("scope", scpi=True, env=dict(STEPPED, QM70_CAPTURE="run.csv"))
+    inst = connect(run, how)
+    assert inst.idn == "QM70,scope,0xCAFE,%s" % os.environ["QM70_TEST_VERSION"]
+    inst.single()
+    wave = inst.waveform()
+    png = inst.screen()
+    inst.key("alt-x")
+    inst.close()
+    code, _, trace = run.finish()
+    assert code == 0, run.stderr
+
+    cap = qm70.read_capture(run.path("run.csv"))
+    t, v = cap.channel(0, "Normal")
+    assert (wave.kind, wave.number, len(wave)) == ("RECORD", 1, 400)
+    assert wave.entries == [(0, "Normal")] and wave.signed and wave.range_code == 1
+    assert wave.words.tolist() == fifo_reads(trace)[-400:] == cap.code[-400:].tolist()
+    assert np.array_equal(wave.volts[0].astype(np.float32), v[-400:])
+    # The capture's times are the board's, to the nanosecond.
+    assert np.allclose(wave.times[0], t[-400:], rtol=0, atol=1e-9)
+    assert png.startswith(b"\x89PNG\r\n\x1a\n")
+
+
+def test_a_block_of_fifomode_with_its_preamble(start):
+    run = start("fifomode", 100000, scpi=True, trace=False,
+                env={"QM70_SIM": "noise=0.01", "QM70_CAPTURE": "run.csv"})
+    inst = qm70.Instrument(run.address)
+    wave = None
+    while wave is None or wave.number < 3:
+        wave = inst.waveform() if inst.count else None
+    inst.key("char:x")
+    assert run.finish()[0] == 1
+    assert wave is not None and (wave.kind, len(wave)) == ("BLOCK", 32000)
+    assert wave.entries == [(ch, "Normal") for ch in range(16)]
+    assert wave.interval == pytest.approx(1e-5)
+    cap = qm70.read_capture(run.path("run.csv"))
+    start_row = int(np.argmin(np.abs(cap.time_s - wave.start)))
+    assert cap.code[start_row:start_row + 32000].tolist() == wave.words.tolist()
+    for ch in range(16):
+        assert np.array_equal(wave.volts[ch].astype(np.float32),
+                              cap.volts_column[start_row + ch:start_row + 32000:16])
+
+
+def test_the_instrument_s_errors_are_raised_with_their_codes(start):
+    run = start("pollmode", scpi=True, env=STEPPED)
+    inst = qm70.Instrument(run.address)
+    with pytest.raises(qm70.InstrumentError) as bad:
+        inst.write(":BOGus:HEADer 1")
+    assert bad.value.code == -113 and "Undefined header" in bad.value.text
+    with pytest.raises(qm70.InstrumentError) as conflict:
+        inst.write(":SINGle")  # a console program has no single record
+    assert conflict.value.code == -221
+    with pytest.raises(qm70.InstrumentError) as row:
+        inst.text(26)
+    assert row.value.code == -222
+    assert inst.errors() == []
+    rows = inst.text()
+    assert len(rows) == 25 and rows[0].startswith("QM70 polled mode")
+    assert inst.text(1) == rows[0]
+    inst.key("char:x")
+    assert run.finish()[0] == 1
+
+
+def test_no_acquisition_yet_is_an_error_not_an_empty_waveform(start):
+    run = start("scope", scpi=True, env=STEPPED)
+    inst = qm70.Instrument(run.address)
+    with pytest.raises(qm70.InstrumentError) as none:
+        inst.waveform()
+    assert none.value.code == -230
+    inst.key("alt-x")
+    assert run.finish()[0] == 0
