@@ -14,7 +14,10 @@
 #                   [PROPERTIES name value...])
 #
 # registers every GoogleTest case of TARGET, labelled LABEL, except the cases
-# of the suites named after TERMINAL or WINDOW, which get those labels.
+# of the suites named after TERMINAL or WINDOW, which get those labels. A
+# parameterised case goes by the name its instantiation's name generator gives
+# it, without the parameter's bytes after it (NO_PRETTY_VALUES); the test
+# docs.test_names fails on a case named by its number.
 
 include(GoogleTest)
 
@@ -28,7 +31,7 @@ function(qm70_add_gtests target)
   foreach(kind TERMINAL WINDOW)
     string(TOLOWER ${kind} label)
     foreach(suite ${arg_${kind}})
-      gtest_discover_tests(${target} TEST_FILTER "${suite}.*" TEST_LIST ${target}_${suite}
+      gtest_discover_tests(${target} TEST_FILTER "${suite}.*" TEST_LIST ${target}_${suite} NO_PRETTY_VALUES
         DISCOVERY_TIMEOUT 30
         PROPERTIES LABELS ${label} ${arg_PROPERTIES})
       list(APPEND apart "${suite}.*")
@@ -39,6 +42,6 @@ function(qm70_add_gtests target)
     list(JOIN apart ":" filter)
     set(filter TEST_FILTER "-${filter}")
   endif()
-  gtest_discover_tests(${target} ${filter} DISCOVERY_TIMEOUT 30
+  gtest_discover_tests(${target} ${filter} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 30
     PROPERTIES LABELS ${arg_LABEL} ${arg_PROPERTIES})
 endfunction()

@@ -184,7 +184,8 @@ TEST_P(RoundTrip, TheCapturePlayedBackGivesPollmodeTheSameFigures) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Capture, RoundTrip, ::testing::Values("csv", "wav"));
+INSTANTIATE_TEST_SUITE_P(Capture, RoundTrip, ::testing::Values("csv", "wav"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // ---- a recording under the program's feet -------------------------------------
 

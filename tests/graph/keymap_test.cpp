@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/graph/keymap.h"
+#include "tests/support/case_name.h"
 
 namespace qm70::graph {
 namespace {
@@ -67,8 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"alt+z", SDLK_z, KMOD_LALT, Ext(44)}, KeyCase{"alt+m", SDLK_m, KMOD_LALT, Ext(50)},
         KeyCase{"alt+1", SDLK_1, KMOD_LALT, Ext(120)},
         KeyCase{"alt+0", SDLK_0, KMOD_LALT, Ext(129)},
-        KeyCase{"alt+-", SDLK_MINUS, KMOD_LALT, Ext(130)},
-        KeyCase{"alt+=", SDLK_EQUALS, KMOD_LALT, Ext(131)},
+        KeyCase{"alt+minus", SDLK_MINUS, KMOD_LALT, Ext(130)},
+        KeyCase{"alt+equals", SDLK_EQUALS, KMOD_LALT, Ext(131)},
         KeyCase{"esc", SDLK_ESCAPE, KMOD_NONE, Chr(27)},
         KeyCase{"enter", SDLK_RETURN, KMOD_NONE, Chr(13)},
         KeyCase{"keypad enter", SDLK_KP_ENTER, KMOD_NONE, Chr(13)},
@@ -84,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"a letter comes as text", SDLK_a, KMOD_NONE, kNothing},
         KeyCase{"so does space", SDLK_SPACE, KMOD_NONE, kNothing},
         KeyCase{"a bare modifier", SDLK_LSHIFT, KMOD_LSHIFT, kNothing}),
-    [](const auto& info) { return std::to_string(info.index); });
+    [](const auto& info) { return qm70::test::CaseName(info.param.what); });
 
 TEST(TypedTextTest, PlainAsciiAndNothingUnderCtrlOrAlt) {
     EXPECT_EQ(TypedText("a", KMOD_NONE), "a");

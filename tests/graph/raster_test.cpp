@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "tests/graph/graph_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace qm70::graph {
 namespace {
@@ -87,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"dotted", DOTTED_LINE, 0, 0, 9, "##..##..##"},
         PatternCase{"centre", CENTER_LINE, 0, 0, 15, "######...####..."},
         PatternCase{"dashed", DASHED_LINE, 0, 0, 11, "#####...####"}),
-    [](const auto& info) { return std::to_string(info.index); });
+    [](const auto& info) { return qm70::test::CaseName(info.param.what); });
 
 TEST_F(GraphTest, PatternRestartsAtEveryLineAndLineTo) {
     Open();
@@ -147,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   0x8888,
                   {".......", "#...#..", "#...#..", "#...#..", "......."}}),
-    [](const auto& info) { return std::to_string(info.index); });
+    [](const auto& info) { return qm70::test::CaseName(info.param.what); });
 
 TEST_F(GraphTest, BarFillsBothCornersWithoutBorderRectangleOutlines) {
     Open();

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "tests/graph/graph_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace qm70::graph {
 namespace {
@@ -51,7 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
                       DriverCase{"800x600", CUSTOMSIZE, CUSTOMSIZEMODE, 799, 599, 16},
                       DriverCase{"1280X1024", CUSTOMSIZE, CUSTOMSIZEMODE, 1279, 1023, 16},
                       DriverCase{"1x1", CUSTOMSIZE, CUSTOMSIZEMODE, 0, 0, 16}),
-    [](const auto& info) { return std::to_string(info.index); });
+    [](const auto& info) {
+        return qm70::test::CaseName(*info.param.card ? info.param.card : "default");
+    });
 
 TEST_F(GraphTest, NoScreenReadsNoInitGraphAndDrawsNothing) {
     CloseGraph();
@@ -105,12 +108,17 @@ TEST_P(RequestTest, ARequestedDriverMustBeTheCardFound) {
     EXPECT_EQ(driver, c.result == grOk ? VGA : c.result);
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, RequestTest,
-                         ::testing::Values(RequestCase{VGA, VGAHI, grOk},
-                                           RequestCase{EGA, EGAHI, grNotDetected},
-                                           RequestCase{VGA, 0, grInvalidMode},
-                                           RequestCase{42, 0, grInvalidDriver},
-                                           RequestCase{-3, 0, grInvalidDriver}));
+INSTANTIATE_TEST_SUITE_P(
+    Requests, RequestTest,
+    ::testing::Values(RequestCase{VGA, VGAHI, grOk}, RequestCase{EGA, EGAHI, grNotDetected},
+                      RequestCase{VGA, 0, grInvalidMode}, RequestCase{42, 0, grInvalidDriver},
+                      RequestCase{-3, 0, grInvalidDriver}),
+    [](const auto& info) {
+        const RequestCase& c = info.param;
+        const std::string driver =
+            c.driver < 0 ? "minus " + std::to_string(-c.driver) : std::to_string(c.driver);
+        return qm70::test::CaseName("driver " + driver + " mode " + std::to_string(c.mode));
+    });
 
 // The scope's colour numbers on a colour card, and its monochrome numbers on
 // the Hercules card.
@@ -150,7 +158,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourCase{"herc", 15, 1, {0xFF, 0xFF, 0xFF}}, // lit
                       ColourCase{"herc", 0, 0, {0x00, 0x00, 0x00}},  // dark
                       ColourCase{"vga", 0xFFFF, 15, {0xFF, 0xFF, 0xFF}}),
-    [](const auto& info) { return std::to_string(info.index); });
+    [](const auto& info) {
+        return qm70::test::CaseName(std::string(info.param.card) + " colour " +
+                                    std::to_string(info.param.colour));
+    });
 
 TEST_F(GraphTest, InitGraphAgainStartsOverWithTheDefaults) {
     Open();
@@ -192,7 +203,9 @@ INSTANTIATE_TEST_SUITE_P(
                       std::pair{"QM70_GRAPHICS", "640x480x4"},
                       std::pair{"QM70_GRAPHICS", "99999999999x1"},
                       std::pair{"QM70_DISPLAY", "windows"}, std::pair{"QM70_DISPLAY", "none"}),
-    [](const auto& info) { return std::to_string(info.index); });
+    [](const auto& info) {
+        return qm70::test::CaseName(std::string(info.param.first) + " " + info.param.second);
+    });
 
 // No display to be had: the automatic choice is headless, a window asked for
 // by name makes InitGraph fail.

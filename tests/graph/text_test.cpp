@@ -4,6 +4,7 @@
 
 #include "platform/picture/font8x8.h"
 #include "tests/graph/graph_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace qm70::graph {
 
@@ -74,7 +75,11 @@ INSTANTIATE_TEST_SUITE_P(Justification, JustifyTest,
                                            JustifyCase{RIGHT_TEXT, BOTTOM_TEXT, 84, 42},
                                            JustifyCase{CENTER_TEXT, TOP_TEXT, 92, 50},
                                            JustifyCase{LEFT_TEXT, BOTTOM_TEXT, 100, 42},
-                                           JustifyCase{RIGHT_TEXT, CENTER_TEXT, 84, 46}));
+                                           JustifyCase{RIGHT_TEXT, CENTER_TEXT, 84, 46}),
+                         [](const auto& info) {
+                             return "horiz_" + std::to_string(info.param.horiz) + "_vert_" +
+                                    std::to_string(info.param.vert);
+                         });
 
 // Unlit glyph pixels leave the background; lit ones take the current colour.
 TEST_F(GraphTest, TextDrawsOnlyTheLitPixelsOfEachGlyph) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tests/sim/board_ports.h"
+#include "tests/support/case_name.h"
 
 namespace qm70::sim::test {
 namespace {
@@ -42,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
         QuantCase{"range=3 ch0=dc:-1", 0x0000},
         // Any other jumper code converts like range 1.
         QuantCase{"range=0 ch0=dc:1", 0x1999}, QuantCase{"range=4 ch0=dc:-9", 0x8000},
-        QuantCase{"range=65535 ch0=dc:5", 0x7FFF}));
+        QuantCase{"range=65535 ch0=dc:5", 0x7FFF}),
+    [](const auto& info) { return qm70::test::CaseName(info.param.settings); });
 
 TEST(InputModes, ReverseNegatesReferenceAndGroundAreFixed) {
     struct {

@@ -17,6 +17,7 @@
 #include "platform/sim/qm70.h"
 #include "platform/sim/settings.h"
 #include "platform/sim/sine_table.h"
+#include "tests/support/case_name.h"
 
 namespace qm70::sim::test {
 namespace {
@@ -80,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SameCodes{"range=3 inputs=differential ch9=square:1:3:2", 0x0809},
                       SameCodes{"ch3=dc:1", 0x1003}, // Reference
                       SameCodes{"ch3=dc:1", 0x1803}  // Ground
-                      ));
+                      ),
+    [](const auto& info) { return qm70::test::CaseName(::testing::PrintToString(info.param)); });
 
 // Readings that sit on a half code: there the direct evaluation decides.
 TEST(FastConversion, HalfCodesRoundAsTheDirectEvaluation) {
@@ -282,7 +284,8 @@ INSTANTIATE_TEST_SUITE_P(
         Batches{"", Channels(0, 4), kDay, {300, 1, 64, 4097, 9999, 65}, 5},
         Batches{"", Channels(0, 4), 805000, {70, 3, 64, 4097, 9999, 65}, 255},
         // A counted run stops within a batch.
-        Batches{"", Channels(0, 15), kHour, kSizes, 3, 88, 30001}));
+        Batches{"", Channels(0, 15), kHour, kSizes, 3, 88, 30001}),
+    [](const auto& info) { return qm70::test::CaseName(::testing::PrintToString(info.param)); });
 
 // One converter serves batches of every spacing (a list of another length, a
 // new divider) and length, each column as the direct evaluation.

@@ -1,5 +1,6 @@
 // The pacer, the scan list, the FIFO threshold flag and the sample counter.
 #include "tests/sim/board_ports.h"
+#include "tests/support/case_name.h"
 
 namespace qm70::sim::test {
 namespace {
@@ -31,7 +32,10 @@ INSTANTIATE_TEST_SUITE_P(Dividers, PacerRate,
                                            RateCase{88, 1760 * kUs, 1000}, // 568 kHz
                                            RateCase{1, 1760 * kUs, 1000},  // the converter's limit
                                            RateCase{0, 1760 * kUs, 1000},
-                                           RateCase{1250000, 250 * kMs, 10})); // both halves
+                                           RateCase{1250000, 250 * kMs, 10}), // both halves
+                         [](const auto& info) {
+                             return "divider_" + std::to_string(info.param.divider);
+                         });
 
 class FourChannelScan : public ::testing::Test {
   protected:

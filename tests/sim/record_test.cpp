@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "tests/sim/board_ports.h"
+#include "tests/support/case_name.h"
 
 namespace qm70::sim::test {
 namespace {
@@ -129,7 +130,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TriggerCase{"", kNormal, 0, true}, // default: rising through 0 V
                       TriggerCase{"trigger=rising:1.5", kNormal, Range1Code(1.5), true},
                       TriggerCase{"trigger=falling:1", kNormal, Range1Code(1), false},
-                      TriggerCase{"", kReverse, 0, true})); // the trigger sees the input as read
+                      // the trigger sees the input as read
+                      TriggerCase{"", kReverse, 0, true}),
+    [](const auto& info) {
+        const TriggerCase& c = info.param;
+        return qm70::test::CaseName(std::string(*c.settings ? c.settings : "default") +
+                                    (c.mode == kReverse ? " reverse" : ""));
+    });
 
 TEST_F(Records, AutomaticFireWhenNoCrossingComes) {
     Make("ch0=dc:0 trigger=rising:1:10");

@@ -6,6 +6,7 @@
 
 #include "platform/sim/settings.h"
 #include "tests/sim/board_ports.h"
+#include "tests/support/case_name.h"
 
 namespace qm70::sim::test {
 namespace {
@@ -111,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "seed fifo clock speed trigger busy threshold irq mask1 mask2 lanes)"},
         BadCase{"lanes=avx1024",
                 "QM70_SIM: bad word 'lanes=avx1024': lanes wants auto, avx512, avx2, sse2 or "
-                "direct"}));
+                "direct"}),
+    [](const auto& info) { return qm70::test::CaseName(info.param.text); });
 
 TEST(Settings, EmptyAndNullGiveTheDefaults) {
     Settings parsed;
