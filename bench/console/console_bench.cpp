@@ -12,22 +12,11 @@
 #include "board/board.h"
 #include "console/block.h"
 #include "console/cmdline.h"
+#include "console/fifomode.h"
 #include "platform/boot/boot.h"
 #include "platform/bus/bus.h"
 #include "platform/runtime/runtime.h"
 #include "platform/textcon/setup.h"
-
-// fifomode's wait: the threshold flag, polled.
-void WaitForBlock() {
-    BlockWait wait;
-    StartBlockWait(wait);
-    while (!FifoThresholdReached())
-        CheckBlockWait(wait, "its FIFO threshold flag never came on");
-}
-
-void ReadCommandLine() {}
-
-void BlockTaken() {}
 
 namespace {
 
@@ -66,12 +55,7 @@ bool StartBlocks(benchmark::State& state, const std::string& settings) {
     SetBaseAddress(QM70Base);
     ConversionRate = Rate;
     ReadBoardConfiguration();
-    SetBlockShape();
-    StopBoard();
-    FlushFifo();
-    StopPaced();
-    ProgramBlockAcquisition();
-    StartPaced();
+    StartFifoBlocks();
     return true;
 }
 
