@@ -107,62 +107,50 @@ TEST(RealWindow, ScopeWindowKeysAndFarewell) {
     fs::remove_all(dir);
 }
 
-// Ctrl-Break in the window during a record that waits for a trigger (Auto
-// mode, no trigger, 1 S/div: the wait would last 32 s) ends the scope at
-// once, not after the wait. The key goes once the trace shows the record's
-// sample counter loaded (its high word, register 0x426, is written last and
-// by nothing before the record), so the program is inside the wait.
-TEST(RealWindow, CtrlBreakEndsALongRecordAtOnce) {
-    fs::path dir = fs::path(::testing::TempDir()) / ("scope-break-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    std::string command =
-        "env QM70_DISPLAY=window QM70_GRAPHICS=vga 'QM70_SIM=trigger=none' QM70_TRACE=" +
-        (dir / "trace").string() + " " + std::string(QM70_XVFB_DRIVE) + " --timeout 15 --stdout " +
-        (dir / "stdout").string() + " --stderr " + (dir / "stderr").string() +
-        " --window '^scope' --keys 'Right Right Down Down Right Right Right Right Right Right "
-        "Right Right Right Right Insert' --wait-trace 'out16 0x0222 0x8426' --keys ctrl+Pause -- " +
-        SCOPE_PATH;
-    int status = std::system(command.c_str());
-    int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (code == 77) GTEST_SKIP() << "no Xvfb, xdotool or ImageMagick here";
-    EXPECT_EQ(code, 255) << ReadAll(dir / "stderr");
-    EXPECT_EQ(ReadAll(dir / "stdout"), "^C\n");
-    // It ended inside the wait: the record's samples were never read.
-    std::string trace = ReadAll(dir / "trace");
-    std::size_t load = trace.find("out16 0x0222 0x8426");
-    ASSERT_NE(load, std::string::npos);
-    EXPECT_EQ(trace.find("in16 0x0220", load), std::string::npos);
-    EXPECT_NE(trace.rfind(" exit 255\n"), std::string::npos);
-    fs::remove_all(dir);
-}
-
-// Closing the window during a record that would last minutes (1 S/div, a
-// long record, started by the program's own trigger) ends the scope at once
-// as Alt+X does: text mode, the farewell line, exit code 0. The window goes
-// once the record's sample counter is loaded, so the program is inside the
-// record's wait.
-TEST(RealWindow, ClosingTheWindowEndsALongRecordAtOnce) {
-    fs::path dir = fs::path(::testing::TempDir()) / ("scope-close-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    std::string command =
-        "env QM70_DISPLAY=window QM70_GRAPHICS=vga QM70_TRACE=" + (dir / "trace").string() + " " +
-        std::string(QM70_XVFB_DRIVE) + " --timeout 15 --stdout " + (dir / "stdout").string() +
-        " --stderr " + (dir / "stderr").string() +
-        " --window '^scope' --keys 'Down Down Right Right Right Right Right Right Right Right "
-        "Right Right Right Right Down Down Down Down Right Right Right Right Right Insert' "
-        "--wait-trace 'out16 0x0222 0x8426' --close " +
-        QM70_X_CLOSE_WINDOW + " -- " + SCOPE_PATH;
-    int status = std::system(command.c_str());
-    int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (code == 77) GTEST_SKIP() << "no Xvfb, xdotool or ImageMagick here";
-    EXPECT_EQ(code, 0) << ReadAll(dir / "stderr");
-    EXPECT_EQ(ReadAll(dir / "stdout"), "that's all folks...\n");
-    std::string trace = ReadAll(dir / "trace");
-    std::size_t load = trace.find("out16 0x0222 0x8426");
-    ASSERT_NE(load, std::string::npos);
-    EXPECT_EQ(trace.find("in16 0x0220", load), std::string::npos) << "the record ran to its end";
-    EXPECT_NE(trace.rfind(" exit 0\n"), std::string::npos);
-    fs::remove_all(dir);
+// Ctrl-Break and closing the window during a record that would last
+// minutes end the scope at once, not after the record: Ctrl-Break as an
+// abort, the closed window as Alt+X ends it (text mode, the farewell line).
+// The end goes once the trace shows the record's sample counter loaded (its
+// high word, register 0x426, is written last and by nothing before the
+// record), so the program is inside the record's wait.
+TEST(RealWindow, ALongRecordEndsAtOnce) {
+    const std::string slowest = "Right Right Right Right Right Right Right Right Right Right ";
+    const struct {
+        const char* name;
+        std::string sim, keys, end;
+        int exit_code;
+        const char* out;
+    } cases[] = {
+        // Auto mode with no trigger at 1 S/div: the wait would last 32 s.
+        {"ctrl-break", "trigger=none", "Right Right Down Down " + slowest + "Insert",
+         "--keys ctrl+Pause", 255, "^C\n"},
+        // The program's own trigger at 1 S/div and a longer record: minutes.
+        {"window closed", "", "Down Down " + slowest + "Down Down Down Down Right Right Insert",
+         std::string("--close ") + QM70_X_CLOSE_WINDOW, 0, "that's all folks...\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir = fs::path(::testing::TempDir()) / ("scope-end-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        std::string command = "env QM70_DISPLAY=window QM70_GRAPHICS=vga 'QM70_SIM=" + c.sim +
+                              "' QM70_TRACE=" + (dir / "trace").string() + " " +
+                              std::string(QM70_XVFB_DRIVE) + " --timeout 15 --stdout " +
+                              (dir / "stdout").string() + " --stderr " + (dir / "stderr").string() +
+                              " --window '^scope' --keys '" + c.keys +
+                              "' --wait-trace 'out16 0x0222 0x8426' " + c.end + " -- " + SCOPE_PATH;
+        int status = std::system(command.c_str());
+        int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (code == 77) GTEST_SKIP() << "no Xvfb, xdotool or ImageMagick here";
+        EXPECT_EQ(code, c.exit_code) << ReadAll(dir / "stderr");
+        EXPECT_EQ(ReadAll(dir / "stdout"), c.out);
+        // It ended inside the wait: the record's samples were never read.
+        std::string trace = ReadAll(dir / "trace");
+        std::size_t load = trace.find("out16 0x0222 0x8426");
+        ASSERT_NE(load, std::string::npos);
+        EXPECT_EQ(trace.find("in16 0x0220", load), std::string::npos);
+        EXPECT_NE(trace.rfind(" exit " + std::to_string(c.exit_code) + "\n"), std::string::npos);
+        fs::remove_all(dir);
+    }
 }
 
 } // namespace
