@@ -27,6 +27,7 @@ struct Hub {
     std::deque<PostedKey> keys;
     Ticket last_posted = 0;
     Ticket done = 0;
+    bool tested = false; // the program has come to its first key test
     std::shared_ptr<const Snapshot> screen;
 };
 
@@ -49,6 +50,7 @@ void (*g_print)() = nullptr;
 Ticket g_delivered = 0; // the last key whose last byte the program has read
 Clock::time_point g_last_offer{};
 bool g_force = false; // the next offer is not held back by kFrameMs
+bool g_tested = false; // a key test has been made
 std::uint64_t g_sequence = 0;
 
 // The end waits for the servers' goodbyes, a bounded time. From Halt,
@@ -133,7 +135,8 @@ Ticket PostKey(std::string_view token, std::string* error) {
 Outcome AwaitKeyDone(Ticket ticket, std::chrono::milliseconds timeout) {
     Hub& hub = TheHub();
     std::unique_lock lock(hub.mutex);
-    if (WaitInSlices(lock, timeout, [&] { return hub.done >= ticket; })) return Outcome::kDone;
+    if (WaitInSlices(lock, timeout, [&] { return hub.tested && hub.done >= ticket; }))
+        return Outcome::kDone;
     return g_ended.load() ? Outcome::kEnded : Outcome::kTimedOut;
 }
 
@@ -232,10 +235,15 @@ void AtKeyTest() {
         g_print();
     }
     const bool finished = g_delivered > 0;
-    HandOver(finished);
-    if (!finished) return;
+    // The first key test shows the screen the program has set up, whatever
+    // the frame pacing: a client that waited for it gets that screen.
+    const bool first = !g_tested;
+    g_tested = true;
+    HandOver(finished || first);
+    if (!finished && !first) return;
     {
         std::lock_guard lock(hub.mutex);
+        hub.tested = true;
         hub.done = std::max(hub.done, g_delivered);
     }
     g_delivered = 0;

@@ -40,8 +40,9 @@ enum class Outcome { kDone, kTimedOut, kEnded };
 
 // Waits until the program has taken the whole key of `ticket` and come back
 // to its next key test (the key's work is done: the scope has plotted and
-// shows "ready"), the screen it then shows handed over first. kEnded when
-// the program ended before that.
+// shows "ready"), the screen it then shows handed over first. Ticket 0 (and
+// every ticket) waits at least for the program's first key test: the screen
+// it has set up is shown. kEnded when the program ended before that.
 Outcome AwaitKeyDone(Ticket ticket, std::chrono::milliseconds timeout);
 
 // A picture of the screen, in palette indices.

@@ -15,15 +15,16 @@ using Kind = Parameter::Kind;
 
 } // namespace
 
-// The instrument's every command. A query and its setting are two rows.
+// The instrument's every command. A query and its setting are two rows; a
+// command that waits for the program says kMayWait.
 std::span<const Instrument::Row> Instrument::Table() {
     static const Row rows[] = {
         {"*IDN?", &Instrument::Idn},
         {"*RST", &Instrument::Rst},
         {"*CLS", &Instrument::Cls},
         {"*OPC", &Instrument::Opc},
-        {"*OPC?", &Instrument::OpcQuery},
-        {"*WAI", &Instrument::Wai},
+        {"*OPC?", &Instrument::OpcQuery, kMayWait},
+        {"*WAI", &Instrument::Wai, kMayWait},
         {"*ESR?", &Instrument::EsrQuery},
         {"*ESE", &Instrument::Ese},
         {"*ESE?", &Instrument::EseQuery},
@@ -36,8 +37,8 @@ std::span<const Instrument::Row> Instrument::Table() {
         {"SYSTem:VERSion?", &Instrument::VersionQuery},
         {"KEY", &Instrument::Key},
         {"SINGle", &Instrument::Single},
-        {"DISPlay:DATA?", &Instrument::DisplayData},
-        {"DISPlay:TEXT?", &Instrument::DisplayText},
+        {"DISPlay:DATA?", &Instrument::DisplayData, kMayWait},
+        {"DISPlay:TEXT?", &Instrument::DisplayText, kMayWait},
         {"WAVeform:FORMat", &Instrument::Format},
         {"WAVeform:FORMat?", &Instrument::FormatQuery},
         {"WAVeform:DATA?", &Instrument::Data},
@@ -58,6 +59,15 @@ const std::vector<HeaderPattern>& Patterns() {
         return p;
     }();
     return *patterns;
+}
+
+// The row of the table that names `unit`; Patterns().size() when none does.
+std::size_t RowOf(const Unit& unit) {
+    const std::vector<HeaderPattern>& patterns = Patterns();
+    std::size_t row = 0;
+    while (row < patterns.size() && !patterns[row].Matches(unit))
+        ++row;
+    return row;
 }
 
 // The header as a note for the error queue: "WAV:DATAX?".
@@ -147,6 +157,19 @@ std::vector<std::string> Instrument::Headers() {
     return headers;
 }
 
+bool Instrument::MayWait(std::string_view message) {
+    MessageReader reader(message);
+    Unit unit;
+    ParseError error;
+    while (reader.Next(&unit, &error)) {
+        const std::size_t row = RowOf(unit);
+        // An unknown header ends the message's execution there.
+        if (row == Patterns().size()) return false;
+        if (Table()[row].waits == kMayWait) return true;
+    }
+    return false;
+}
+
 void Instrument::Execute(std::string_view message, std::string* answer) {
     Settle();
     holding_ = false;
@@ -155,11 +178,8 @@ void Instrument::Execute(std::string_view message, std::string* answer) {
     ParseError error;
     bool answered = false;
     while (reader.Next(&unit, &error)) {
-        const std::vector<HeaderPattern>& patterns = Patterns();
-        std::size_t row = 0;
-        while (row < patterns.size() && !patterns[row].Matches(unit))
-            ++row;
-        if (row == patterns.size()) {
+        const std::size_t row = RowOf(unit);
+        if (row == Patterns().size()) {
             // The rest of the message is not executed.
             status_.Error(kUndefinedHeader, Written(unit));
             break;
@@ -217,7 +237,7 @@ bool Instrument::Integer(const Parameter& p, long least, long most, long* value)
 // a record of :SINGle that never came.
 void Instrument::Settle() {
     if (key_pending_ && program_.KeyDone(last_ticket_)) key_pending_ = false;
-    if (opc_armed_ && !key_pending_) {
+    if (opc_armed_ && !key_pending_ && program_.KeyDone(0)) {
         opc_armed_ = false;
         status_.SetEvent(Status::kOperationComplete);
     }
@@ -228,8 +248,10 @@ void Instrument::Settle() {
     }
 }
 
+// The last key's work, or with none posted the program's first key test: a
+// client that syncs right after the start sees the screen the program set up.
 void Instrument::Wait() {
-    if (key_pending_ && !program_.WaitKeyDone(last_ticket_))
+    if (!program_.WaitKeyDone(key_pending_ ? last_ticket_ : 0))
         status_.Error(kExecutionError, "the program ended");
     key_pending_ = false;
     Settle();
@@ -374,10 +396,12 @@ void Instrument::DisplayData(const Unit& unit, std::string* out) {
         status_.Error(kIllegalParameterValue, "the screen comes as PNG");
         return;
     }
+    // No screen (the program ended before its first) is an empty block with
+    // the reason queued: a client reading the block is never left waiting.
     std::string png, why;
     if (!program_.ScreenPng(&png, &why)) {
         status_.Error(kExecutionError, why);
-        return;
+        png.clear();
     }
     PutBlock(png, out);
 }

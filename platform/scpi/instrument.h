@@ -1,10 +1,15 @@
 // The instrument: the command table and what each command does, the error
-// queue and the status registers. It executes one program message at a time
-// on one thread (the server's executor), in the order the messages came.
+// queue and the status registers. It executes one program message at a time,
+// in the order the messages came. The server runs it on two threads but
+// never on both at once (its `busy` flag, under its lock): a message that may
+// wait for the program (MayWait) on the executor, any other on the I/O
+// thread when nothing is ahead of it. Whatever the instrument holds (status,
+// the held acquisition, the key tickets) is touched by one of them at a time,
+// and the lock orders each hand-over.
 //
 // Every header it knows is a row of one table (instrument.cpp), written as
 // the manual writes it; Headers() lists them and the manual's list is
-// checked against it.
+// checked against it. A row says whether its command may wait.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +35,10 @@ class Instrument {
     void Execute(std::string_view message, std::string* answer);
     // A line past the server's bound arrived and was dropped.
     void LineTooLong();
+    // Whether executing `message` may wait for the program: one of its units
+    // is a row marked kMayWait. Reads the table only, so any thread may ask
+    // (the server's I/O thread does, for every message).
+    static bool MayWait(std::string_view message);
 
     Status& status() { return status_; }
 
@@ -37,12 +46,16 @@ class Instrument {
     static std::vector<std::string> Headers();
 
   private:
-    // One row of the table: the header, and what it does with the unit and
-    // where its answer goes.
+    // One row of the table: the header, what it does with the unit and
+    // where its answer goes, and whether it may wait for the program (a key's
+    // work, the first key test, the first screen). A row that may block and
+    // is not marked holds up every other client's queries on the I/O thread.
     using Action = void (Instrument::*)(const Unit& unit, std::string* out);
+    enum Waits : bool { kAtOnce = false, kMayWait = true };
     struct Row {
         const char* header;
         Action action;
+        Waits waits = kAtOnce;
     };
     static std::span<const Row> Table();
 

@@ -20,15 +20,18 @@ class ProgramLink {
     // with `why`, when the token is no key.
     virtual bool PostKey(std::string_view token, std::uint64_t* ticket, std::string* why) = 0;
     // Whether the program has taken the key of `ticket` and come back to its
-    // next key test. Does not wait.
+    // next key test; ticket 0: whether it has come to its first key test.
+    // Does not wait.
     virtual bool KeyDone(std::uint64_t ticket) = 0;
     // Waits for that; false when the program ends first.
     virtual bool WaitKeyDone(std::uint64_t ticket) = 0;
     // The screen as a PNG: the graphics screen, or the console's 80x25 text
-    // screen drawn. False, with `why`, when there is none yet.
+    // screen drawn. Before the program's first screen it waits for that one;
+    // false, with `why`, when the program ended without one.
     virtual bool ScreenPng(std::string* png, std::string* why) = 0;
-    // The console's 25 rows, trailing blanks removed. False, with `why`,
-    // for a program without a text screen.
+    // The console's 25 rows, trailing blanks removed, waiting for the first
+    // screen as ScreenPng does. False, with `why`, for a program without a
+    // text screen.
     virtual bool ScreenText(std::vector<std::string>* rows, std::string* why) = 0;
 };
 

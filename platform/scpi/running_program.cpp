@@ -8,6 +8,15 @@
 namespace qm70::scpi {
 namespace {
 
+// The latest screen; before the first one, waits for it (nullptr: the
+// program ended without showing one).
+std::shared_ptr<const remote::Snapshot> FirstScreen() {
+    std::shared_ptr<const remote::Snapshot> shot = remote::LatestScreen();
+    while (!shot && !remote::ExitCode())
+        shot = remote::AwaitScreen(0, std::chrono::seconds(1));
+    return shot;
+}
+
 class Running final : public ProgramLink {
   public:
     std::string Name() override { return core::ProgramName(); }
@@ -27,9 +36,9 @@ class Running final : public ProgramLink {
         }
     }
     bool ScreenPng(std::string* png, std::string* why) override {
-        std::shared_ptr<const remote::Snapshot> shot = remote::LatestScreen();
+        std::shared_ptr<const remote::Snapshot> shot = FirstScreen();
         if (!shot) {
-            *why = "the program has shown no screen yet";
+            *why = "the program ended before it showed a screen";
             return false;
         }
         std::vector<std::uint8_t> bytes;
@@ -38,9 +47,10 @@ class Running final : public ProgramLink {
         return true;
     }
     bool ScreenText(std::vector<std::string>* rows, std::string* why) override {
-        std::shared_ptr<const remote::Snapshot> shot = remote::LatestScreen();
+        std::shared_ptr<const remote::Snapshot> shot = FirstScreen();
         if (!shot || shot->kind != remote::Snapshot::Kind::kText) {
-            *why = shot ? "the program shows graphics, not text" : "no screen shown yet";
+            *why = shot ? "the program shows graphics, not text"
+                        : "the program ended before it showed a screen";
             return false;
         }
         rows->clear();

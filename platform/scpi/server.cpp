@@ -32,13 +32,11 @@ void Wake(int fd) {
     }
 }
 
-// A message that may wait for the program (*OPC?, *WAI) goes to the
-// executor; any other is run on the I/O thread when nothing is ahead of it.
+// A message that may wait for the program (its table row says so: *OPC?,
+// *WAI...) goes to the executor; any other is run on the I/O thread when
+// nothing is ahead of it.
 bool MayWait(const Incoming& line) {
-    std::string upper;
-    for (char c : line.text)
-        upper += c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-    return upper.find("OPC?") != std::string::npos || upper.find("WAI") != std::string::npos;
+    return line.kind != Incoming::Kind::kTooLong && Instrument::MayWait(line.text);
 }
 
 std::string Run(Instrument& instrument, const Incoming& line) {

@@ -1,7 +1,11 @@
 // The SCPI server: a TCP listener beside the program. One I/O thread serves
-// every connection (poll); one executor thread runs their messages through
-// the instrument, one at a time, in the order they arrived, whichever
-// connection they came from. Neither thread touches the machine.
+// every connection (poll) and runs a message itself when its commands cannot
+// wait (the command table's column, Instrument::MayWait) and nothing is
+// ahead of it; a message that may wait for the program goes to one executor
+// thread, and so does every message that arrives behind it. The instrument
+// is run by one of the two at a time (`busy`, under the server's lock), in
+// the order messages arrived, whichever connection they came from. Neither
+// thread touches the machine.
 //
 // Bounds: at most kMaxClients connections (more are closed at once); a
 // connection's messages waiting for the executor, at most kMaxWaiting (then

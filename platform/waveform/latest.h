@@ -1,5 +1,5 @@
-// The last complete acquisition, handed from the main flow to a server
-// thread: the main flow fills one buffer while the reader holds another, and
+// The last complete acquisition, handed from the main flow to one reader
+// beside it (the SCPI instrument): the main flow fills one buffer while the reader holds another, and
 // a finished one is swapped in as the latest (three buffers, one atomic
 // index), so neither side ever waits for the other and only the newest
 // acquisition is kept.
@@ -41,8 +41,11 @@ class Latest {
     Acquisition& Back() { return buffers_[back_]; }
     // Main flow: Back() is complete and becomes the latest.
     void Publish();
-    // One reader thread: the latest published acquisition (nullptr before
-    // the first), valid until that thread's next Take.
+    // One reader at a time: the latest published acquisition (nullptr
+    // before the first), valid until the reader's next Take. The reader may
+    // move between threads when something orders its calls (the SCPI
+    // instrument runs on its server's I/O thread or its executor, one at a
+    // time under the server's lock).
     const Acquisition* Take();
     // Acquisitions published so far (any thread).
     std::uint64_t count() const { return count_.load(std::memory_order_acquire); }
@@ -56,8 +59,8 @@ class Latest {
     std::array<Acquisition, 3> buffers_;
     unsigned back_ = 0;               // main flow's
     std::atomic<unsigned> middle_{1}; // index, with kFresh
-    unsigned front_ = 2;              // reader's
-    bool taken_any_ = false;          // reader's
+    unsigned front_ = 2;              // the reader's
+    bool taken_any_ = false;          // the reader's
     std::atomic<std::uint64_t> count_{0};
     std::atomic<std::uint16_t> board_id_{0};
 };

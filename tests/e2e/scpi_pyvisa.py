@@ -177,6 +177,29 @@ class ScpiTest(unittest.TestCase):
             self.assertEqual(png, f.read())
         self.assertEqual(trace, script_trace)
 
+    def test_a_sync_at_the_start_waits_for_the_screen_the_program_set_up(self):
+        # On the real clock the scope's reset delay leaves time to ask before
+        # its first key test.
+        run = self.start("scope", trace=False)
+        with socket.create_connection(("127.0.0.1", run.port)) as early:
+            early.settimeout(GUARD_SECONDS)
+            early.sendall(b":DISP:DATA?\n")
+            head = early.recv(2)
+            self.assertEqual(head[:1], b"#")  # a block, never silence
+            digits = early.recv(int(head[1:2]))
+            self.assertGreater(int(digits), 0)  # it waited for a screen
+        inst = run.visa()
+        self.assertEqual(inst.query("*OPC?"), "1")
+        png = inst.query_binary_values(":DISP:DATA? PNG", datatype="B", container=bytes)
+        inst.write(":KEY ALT-X")
+        self.assertEqual(run.finish()[0], 0)
+
+        shot = self.start("scope", scpi=False, trace=False,
+                          env={"QM70_KEYS": "shot:first.png alt-x"})
+        self.assertEqual(shot.finish()[0], 0)
+        with open(shot.path("first.png"), "rb") as f:
+            self.assertEqual(png, f.read())
+
     def test_scope_record_that_never_starts_is_an_error(self):
         run = self.start("scope", env={"QM70_SIM": "speed=1000 trigger=none"}, trace=False)
         inst = run.visa()

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,12 +11,14 @@ namespace qm70::scpi {
 namespace {
 
 // The program as a test plays it: keys are recorded, every key is done once
-// the instrument waits for it (and `on_wait` has run).
+// the instrument waits for it (and `on_wait` has run). `waited`: a call that
+// may block (a key's work, the first screen) was made.
 struct FakeProgram final : ProgramLink {
     std::string name = "scope";
     std::vector<std::string> keys;
     std::uint64_t done = 0; // keys taken and come back from, by ticket
     std::function<void()> on_wait;
+    bool waited = false;
     std::string png = "\x89PNG\r\n\x1a\n...";
     std::vector<std::string> rows{"QM70 polled mode", "", "say \"hi\""};
 
@@ -31,15 +34,18 @@ struct FakeProgram final : ProgramLink {
     }
     bool KeyDone(std::uint64_t ticket) override { return ticket <= done; }
     bool WaitKeyDone(std::uint64_t ticket) override {
+        waited = true;
         if (on_wait) on_wait();
-        done = ticket;
+        done = std::max(done, ticket);
         return true;
     }
     bool ScreenPng(std::string* out, std::string*) override {
+        waited = true;
         *out = png;
         return true;
     }
     bool ScreenText(std::vector<std::string>* out, std::string* why) override {
+        waited = true;
         if (name == "scope") {
             *why = "the scope has no text screen";
             return false;
@@ -173,6 +179,45 @@ TEST_F(InstrumentTest, KeysArePostedInOrderAndOpcWaitsForTheLast) {
     EXPECT_EQ(program.done, 3u);
 }
 
+// The table's column against what each command does: one that reaches a
+// call that may block must be marked, or it would hold up the server's I/O
+// thread and every other client with it.
+TEST_F(InstrumentTest, EveryCommandThatMayBlockIsMarkedToWait) {
+    for (const std::string& header : Instrument::Headers()) {
+        // The long form, without its optional nodes: "SYSTem:ERRor[:NEXT]?" is
+        // ":SYSTem:ERRor?".
+        std::string message = header[0] == '*' ? "" : ":";
+        for (std::size_t i = 0, depth = 0; i < header.size(); ++i) {
+            depth += header[i] == '[';
+            if (!depth) message += header[i];
+            depth -= header[i] == ']';
+        }
+        program.waited = false;
+        Ask(":KEY F1;" + message);
+        EXPECT_TRUE(!program.waited || Instrument::MayWait(message)) << message;
+        Errors();
+    }
+    EXPECT_FALSE(Instrument::MayWait(":KEY INS"));
+}
+
+TEST_F(InstrumentTest, AMessageMayWaitWhenAnyOfItsCommandsMay) {
+    struct Case {
+        const char* message;
+        bool waits;
+    };
+    for (const Case& c : {Case{"*IDN?", false}, Case{"*opc?", true}, Case{":KEY INS;*WAI", true},
+                          Case{":WAV:FORM WORD;DATA?", false}, Case{"*OPC", false},
+                          Case{":DISPLAY:DATA? PNG", true}, Case{"*ESE 1;FOO;*OPC?", false},
+                          Case{":KEY \"*WAI\"", false}})
+        EXPECT_EQ(Instrument::MayWait(c.message), c.waits) << c.message;
+}
+
+TEST_F(InstrumentTest, OpcWaitsForTheFirstKeyTestWithNoKeyPosted) {
+    program.done = 0;
+    EXPECT_EQ(Ask("*OPC?"), "1\n");
+    EXPECT_TRUE(program.waited);
+}
+
 TEST_F(InstrumentTest, OpcSetsItsEventBitOnceTheKeyIsDone) {
     Ask(":KEY INS;*OPC");
     EXPECT_EQ(Ask("*ESR?"), "0\n");
@@ -225,6 +270,27 @@ TEST_F(InstrumentTest, PreambleDescribesTheSameAcquisitionAsTheData) {
     EXPECT_EQ(both.substr(0, both.find(';')),
               "2,BLOCK,1,1.500000123,2e-06,2,\"0:Normal 1:Reverse\",0.00015259254737998596,"
               "SIGNED,1");
+}
+
+TEST_F(InstrumentTest, NoScreenIsAnEmptyBlockAndItsError) {
+    struct NoScreen final : ProgramLink {
+        std::string Name() override { return "scope"; }
+        bool PostKey(std::string_view, std::uint64_t*, std::string*) override { return false; }
+        bool KeyDone(std::uint64_t) override { return true; }
+        bool WaitKeyDone(std::uint64_t) override { return false; }
+        bool ScreenPng(std::string*, std::string* why) override {
+            *why = "the program ended before it showed a screen";
+            return false;
+        }
+        bool ScreenText(std::vector<std::string>*, std::string*) override { return false; }
+    } ended;
+    Instrument alone(ended, latest, "0.1");
+    std::string answer;
+    alone.Execute(":DISP:DATA?", &answer);
+    EXPECT_EQ(answer, "#10\n");
+    answer.clear();
+    alone.Execute("SYST:ERR?", &answer);
+    EXPECT_EQ(answer, "-200,\"Execution error;the program ended before it showed a screen\"\n");
 }
 
 TEST_F(InstrumentTest, ScreenComesAsAPngBlockAndConsoleRowsAsStrings) {
