@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """SCPI speed, measured over loopback (never asserted; figures for the note):
   - *IDN? round trips: median and 99th percentile of 10 000, plain socket and PyVISA;
+  - a write then a query from PyVISA (:WAV:FORM WORD, then *OPC?), 2 000 pairs:
+    what a set-up line then a sync costs a lab script;
   - :WAV:DATA? of a scope record of 20 000 words and of a fifomode block of
     32 000 words, in bytes per second, against a plain loopback TCP transfer
     of the same size measured by this script in the same run;
@@ -86,6 +88,20 @@ def round_trips(port):
               (name, m * 1e6, p * 1e6))
 
 
+def write_then_query(port, pairs=2000):
+    inst = visa(port)
+    times = []
+    for _ in range(pairs):
+        t = time.perf_counter()
+        inst.write(":WAV:FORM WORD")
+        inst.query("*OPC?")
+        times.append(time.perf_counter() - t)
+    m, p = percentiles(times)
+    print("write then *OPC?, PyVISA      median %6.1f us, 99th percentile %6.1f us" %
+          (m * 1e6, p * 1e6))
+    inst.close()
+
+
 def plain_tcp_rate(size, rounds):
     """A loopback server that answers every request line with `size` bytes
     framed as a block, read by the same client code: the reference."""
@@ -166,6 +182,7 @@ def fifomode_load(poll):
 def main():
     proc, port = start("scope/scope", sim="speed=100")
     round_trips(port)
+    write_then_query(port)
     inst = visa(port)
     # REC LEN (the seventh control) to its largest: 20 000 samples.
     inst.write(":KEY DOWN,DOWN,DOWN,DOWN,DOWN,DOWN" + ",PGDN" * 8 + ",RIGHT" * 20)

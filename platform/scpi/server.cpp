@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -37,6 +38,16 @@ void Wake(int fd) {
 // nothing is ahead of it.
 bool MayWait(const Incoming& line) {
     return line.kind != Incoming::Kind::kTooLong && Instrument::MayWait(line.text);
+}
+
+// A client that writes a command, then a query, sends the query only once the
+// command's segment is acknowledged (Nagle's rule, on in PyVISA and most
+// clients); a command has no answer for the acknowledgement to ride on, so
+// the kernel's delayed ACK would hold every such pair for 40 ms. Quick ACK
+// mode lasts only a while, so it is asked for again after every read.
+void AckAtOnce(int fd) {
+    int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
 }
 
 std::string Run(Instrument& instrument, const Incoming& line) {
@@ -77,6 +88,14 @@ bool ParseAddress(std::string_view setting, Address* address, std::string* error
     return true;
 }
 
+// A refused connection is kept a little while after its line: closing a socket
+// with unread input resets it, and a reset can destroy the line before the
+// client reads it. So what it sends is read and dropped until it closes, at
+// most kRefusedLinger, at most kMaxRefused at once (older ones are closed).
+constexpr auto kRefusedLinger = std::chrono::seconds(2);
+static_assert(Server::kMaxClients == 16, "the refusal's line names the bound");
+constexpr std::size_t kMaxRefused = 16;
+
 struct Server::State {
     struct Client {
         int fd = -1; // -1: closed, answers still owed to it are dropped
@@ -97,6 +116,11 @@ struct Server::State {
     // The I/O thread's.
     std::map<std::uint64_t, Client> clients;
     std::uint64_t next_client = 1;
+    struct Refused {
+        int fd;
+        std::chrono::steady_clock::time_point until;
+    };
+    std::deque<Refused> refused;
     // Shared with the executor, under `lock`.
     std::mutex lock;
     std::condition_variable work;
@@ -146,6 +170,20 @@ struct Server::State {
         else
             c.out += text;
         Send(c);
+    }
+    // A connection past kMaxClients: its line (a new socket's buffer takes
+    // it whole), the end of our side, then the linger.
+    void Refuse(int fd) {
+        ssize_t n;
+        do {
+            n = ::send(fd, kRefusal.data(), kRefusal.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        } while (n < 0 && errno == EINTR);
+        ::shutdown(fd, SHUT_WR);
+        if (refused.size() >= kMaxRefused) {
+            ::close(refused.front().fd);
+            refused.pop_front();
+        }
+        refused.push_back({fd, std::chrono::steady_clock::now() + kRefusedLinger});
     }
     // As much as the socket takes now.
     void Send(Client& c) {
@@ -226,6 +264,23 @@ void Server::Serve() {
     while (!stopping_.load()) {
         fds.assign({{listener_, POLLIN, 0}, {wake_, POLLIN, 0}});
         ids.assign(2, 0);
+        const auto now = std::chrono::steady_clock::now();
+        int timeout = -1;
+        for (auto it = s.refused.begin(); it != s.refused.end();) {
+            if (it->until <= now) {
+                ::close(it->fd);
+                it = s.refused.erase(it);
+                continue;
+            }
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(it->until - now);
+            if (timeout < 0 || left.count() < timeout) timeout = int(left.count());
+            ++it;
+        }
+        const std::size_t refused_at = fds.size();
+        for (const State::Refused& r : s.refused)
+            fds.push_back({r.fd, POLLIN, 0});
+        ids.resize(fds.size(), 0);
+        const std::size_t clients_at = fds.size();
         for (auto& [id, c] : s.clients) {
             if (c.fd < 0) continue;
             short events = c.waiting < kMaxWaiting ? POLLIN : 0;
@@ -233,7 +288,7 @@ void Server::Serve() {
             fds.push_back({c.fd, events, 0});
             ids.push_back(id);
         }
-        if (::poll(fds.data(), fds.size(), -1) < 0) continue;
+        if (::poll(fds.data(), fds.size(), timeout) < 0) continue;
 
         if (fds[1].revents & POLLIN) {
             std::uint64_t count;
@@ -259,7 +314,7 @@ void Server::Serve() {
                 for (auto& [id, c] : s.clients)
                     open += c.fd >= 0;
                 if (open >= kMaxClients) {
-                    ::close(fd);
+                    s.Refuse(fd);
                 } else {
                     int on = 1;
                     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -267,7 +322,14 @@ void Server::Serve() {
                 }
             }
         }
-        for (std::size_t i = 2; i < fds.size(); ++i) {
+        // A refused client's bytes are dropped unread; its end closes it.
+        for (std::size_t i = refused_at, r = 0; i < clients_at; ++i, ++r) {
+            if (!fds[i].revents) continue;
+            ssize_t n = ::recv(fds[i].fd, buffer.data(), buffer.size(), 0);
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            if (n <= 0) s.refused[r].until = now;
+        }
+        for (std::size_t i = clients_at; i < fds.size(); ++i) {
             if (!fds[i].revents) continue;
             State::Client& c = s.clients[ids[i]];
             if (c.fd < 0) continue;
@@ -275,6 +337,7 @@ void Server::Serve() {
             if (c.fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP | POLLERR))) {
                 ssize_t n = ::recv(c.fd, buffer.data(), buffer.size(), 0);
                 if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+                if (n > 0) AckAtOnce(c.fd);
                 lines.clear();
                 bool keep = n > 0 && c.framer.Feed({buffer.data(), std::size_t(n)}, &lines);
                 for (Incoming& line : lines)
@@ -290,6 +353,9 @@ void Server::Serve() {
         s.Send(c);
         s.Close(c);
     }
+    for (const State::Refused& r : s.refused)
+        ::close(r.fd);
+    s.refused.clear();
     ::close(listener_);
     listener_ = -1;
 }

@@ -7,7 +7,8 @@
 // the order messages arrived, whichever connection they came from. Neither
 // thread touches the machine.
 //
-// Bounds: at most kMaxClients connections (more are closed at once); a
+// Bounds: at most kMaxClients connections (a client past them gets
+// kRefusal, one line, and is closed; nothing it sends is executed); a
 // connection's messages waiting for the executor, at most kMaxWaiting (then
 // it is not read until they are done, so a flood waits in its own socket);
 // its answers not yet sent, at most kMaxUnsent bytes besides the answer in
@@ -39,6 +40,11 @@ class Server {
     static constexpr int kMaxClients = 16;
     static constexpr std::size_t kMaxWaiting = 16;
     static constexpr std::size_t kMaxUnsent = 1 << 20;
+    // What a client past kMaxClients reads before the close, in the error
+    // queue's form, so that its first query returns it instead of a timeout.
+    static constexpr std::string_view kRefusal =
+        "-310,\"System error;too many clients: 16 are served at once, this connection is "
+        "closed\"\n";
 
     Server() = default;
     Server(const Server&) = delete;

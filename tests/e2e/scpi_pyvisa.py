@@ -200,6 +200,23 @@ class ScpiTest(unittest.TestCase):
         with open(shot.path("first.png"), "rb") as f:
             self.assertEqual(png, f.read())
 
+    def test_a_17th_client_is_told_why_and_the_16_go_on(self):
+        run = self.start("pollmode", env={"QM70_SIM": "clock=stepped"}, trace=False)
+        held = []
+        for _ in range(16):
+            c = socket.create_connection(("127.0.0.1", run.port))
+            self.addCleanup(c.close)
+            c.settimeout(GUARD_SECONDS)
+            c.sendall(b"*OPC?\n")
+            self.assertEqual(c.recv(2), b"1\n")
+            held.append(c)
+        inst = run.visa()
+        self.assertEqual(inst.query("*IDN?"),
+                         '-310,"System error;too many clients: 16 are served at once, '
+                         'this connection is closed"')
+        held[0].sendall(b":KEY char:x\n")
+        self.assertEqual(run.finish()[0], 1)
+
     def test_scope_record_that_never_starts_is_an_error(self):
         run = self.start("scope", env={"QM70_SIM": "speed=1000 trigger=none"}, trace=False)
         inst = run.visa()

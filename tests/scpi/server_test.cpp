@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <memory>
 #include <mutex>
 #include <netinet/in.h>
 #include <string>
@@ -101,6 +102,25 @@ TEST_F(ServerTest, AnswersEachClientItsOwnQueries) {
     EXPECT_EQ(a.Ask("*IDN?"), "QM70,fifomode,0,0.1");
     EXPECT_EQ(b.Ask("*ESE 4;*ESE?"), "4");
     EXPECT_EQ(a.Ask("*ESE?"), "4"); // one instrument
+}
+
+TEST_F(ServerTest, AClientPastTheBoundIsToldWhyAndClosedWithNothingExecuted) {
+    std::vector<std::unique_ptr<Client>> held;
+    for (int i = 0; i < Server::kMaxClients; ++i) {
+        held.push_back(std::make_unique<Client>(server.port()));
+        EXPECT_EQ(held.back()->Ask("*IDN?"), "QM70,fifomode,0,0.1");
+    }
+    Client extra(server.port());
+    extra.Send(":KEY F1\n*IDN?\n");
+    EXPECT_EQ(extra.Line() + "\n", Server::kRefusal);
+    EXPECT_EQ(extra.Line(), "<closed>");
+    EXPECT_TRUE(program.Keys().empty());
+    // A slot given back serves the next client (once the server has seen the close).
+    held.pop_back();
+    std::string answer;
+    for (int tries = 0; tries < 1000 && answer != "QM70,fifomode,0,0.1"; ++tries)
+        answer = Client(server.port()).Ask("*IDN?");
+    EXPECT_EQ(answer, "QM70,fifomode,0,0.1");
 }
 
 TEST_F(ServerTest, HttpIsClosedWithNothingExecuted) {
