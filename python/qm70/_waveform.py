@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 from dataclasses import dataclass, field
+from functools import cached_property
 from typing import List, Optional, Sequence, Tuple
 
 import numpy as np
@@ -44,27 +45,27 @@ class Waveform:
     dropped: int = 0                  #: acquisitions lost just before this one (a stream's gap)
     extra: dict = field(default_factory=dict)  #: any further fields of the source
 
-    @property
+    @cached_property
     def codes(self) -> np.ndarray:
         """The words as the board's codes: int16 for signed ranges, else uint16."""
         return self.words.view(np.int16) if self.signed else self.words
 
-    @property
+    @cached_property
     def volts_flat(self) -> np.ndarray:
         """Every word's volts, in the order read (float64, code × volts per code)."""
         return self.codes.astype(np.float64) * self.volts_per_code
 
-    @property
+    @cached_property
     def times_flat(self) -> np.ndarray:
         """When the board took each word, seconds of the machine's clock."""
         return self.start + np.arange(self.words.size, dtype=np.float64) * self.interval
 
-    @property
+    @cached_property
     def volts(self) -> List[np.ndarray]:
         """Volts per scan entry."""
         return self._per_entry(self.volts_flat)
 
-    @property
+    @cached_property
     def times(self) -> List[np.ndarray]:
         """Sample times per scan entry."""
         return self._per_entry(self.times_flat)
