@@ -1,6 +1,8 @@
 #include "platform/cpu/cpu.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <atomic>
 #include <cstdio>
 #include <utility>
@@ -127,8 +129,10 @@ void HaltUntilInterrupt(const volatile std::uint8_t& flag, std::uint64_t untilMi
     // is taken, and what it posts ends the sleep.
     qm70::core::Instruction step;
     if (flag != 0 || qm70::core::EventPending()) return;
+    // A bound beyond any clock's reach (UINT64_MAX: no bound) must not wrap.
+    constexpr std::uint64_t kFarthestMicros = std::uint64_t(INT64_MAX / 1000);
     if (auto* halt = qm70::cpu::g_halt.load())
-        halt(static_cast<long long>(untilMicros) * 1000);
+        halt(static_cast<long long>(std::min(untilMicros, kFarthestMicros)) * 1000);
     else
         qm70::core::AwaitEvent(qm70::cpu::kHaltSliceNs);
 }

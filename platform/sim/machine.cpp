@@ -240,6 +240,11 @@ void Machine::Hold(SimNs until, Lock& lock) {
     } else {
         clock_->WaitUntil(std::min(until, now + kSteppedHoldNs));
     }
+    IdleNowAndThen();
+    lock.lock();
+}
+
+void Machine::IdleNowAndThen() {
     // On the stepped clock a hold costs no real time, so the real clock is
     // looked at only every few holds.
     if (!stepped() || ++holds_ % kSteppedHoldsPerIdleCheck == 0) {
@@ -249,7 +254,6 @@ void Machine::Hold(SimNs until, Lock& lock) {
             core::Idle();
         }
     }
-    lock.lock();
 }
 
 // ---- the processor's halt ------------------------------------------------------
@@ -271,11 +275,19 @@ void Machine::Halt(SimNs until) {
     CommitWindowReads();
     halted_.store(1);
     if (stepped()) {
-        SimNs now = stepped_clock_->Now();
-        SimNs due = NextInterruptTime();
-        SimNs target = due != kNever && due <= now + kSteppedHoldNs ? due : now + kSteppedHoldNs;
-        stepped_clock_->WaitUntil(target);
-        AdvanceTo(target);
+        // Straight to the board's next edge or the asked time, whichever is
+        // first, at most a held read's length at a time with the idle step
+        // between, as a hold has it: the same jumps every run.
+        for (;;) {
+            SimNs now = stepped_clock_->Now();
+            if (now >= until || core::EventPending()) break;
+            SimNs due = NextInterruptTime();
+            SimNs target = std::min(until, now + kSteppedHoldNs);
+            if (due != kNever && due > now && due < target) target = due;
+            stepped_clock_->WaitUntil(target);
+            AdvanceTo(target);
+            IdleNowAndThen();
+        }
     } else {
         // The sleeps end when asked (the kernel may otherwise let a sleep run
         // 50 us long, a quarter of what an interrupt may take to arrive).

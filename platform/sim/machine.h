@@ -107,10 +107,12 @@ class Machine final : public BusBackend {
     // interrupt the board raises meanwhile, a signal) or the clock reaches
     // `until`, and brings the board along. On the real clock it sleeps and
     // wakes just before the board's next interrupt is due (and for good at
-    // it); on the stepped clock it moves the clock itself, one step as far as
-    // a held status read goes or to the next interrupt, whichever is nearer,
-    // and returns, so that a halted program's time moves the same way every
-    // run. The interrupt timer leaves the machine alone meanwhile.
+    // it); on the stepped clock it moves the clock itself, straight to the
+    // board's next interrupt or to `until`, whichever comes first, in jumps of
+    // at most a held status read's length (with the idle step between them),
+    // so that a halted program's time moves the same way every run and a
+    // halt means on both clocks what it says. The interrupt timer leaves the
+    // machine alone meanwhile.
     void Halt(SimNs until);
     // For the interrupt timer: whether the main flow is halted, and a wait
     // (of at most `real_ns`) until it no longer is.
@@ -181,6 +183,8 @@ class Machine final : public BusBackend {
     [[gnu::always_inline]] SimNs FifoReadTime(Lock& lock);
     // Holds the caller until `until` (bounded), with `lock` released meanwhile.
     void Hold(SimNs until, Lock& lock);
+    // The program's idle step, at most every 2 ms of real time (a hold's and a halt's).
+    void IdleNowAndThen();
     std::uint8_t ByteRead(std::uint16_t port);
     void ByteWrite(std::uint16_t port, std::uint8_t value);
     void Unmapped(std::uint16_t port);

@@ -2,6 +2,8 @@
 // the interface the CPU's interrupt timer uses.
 #include "tests/sim/board_ports.h"
 
+#include "platform/core/events.h"
+
 namespace qm70::sim::test {
 namespace {
 
@@ -127,6 +129,43 @@ TEST_F(Interrupts, RequestListenerHearsTheRise) {
     Convert(1);
     Requested();
     EXPECT_EQ(g_notified, 1);
+}
+
+
+void PostInterrupt() {
+    core::Post(core::Event::kInterrupt);
+}
+
+// A halt on the stepped clock lasts until the board's interrupt or the asked
+// time, whichever comes first, however far beyond a held read's 10 ms either
+// is: the 8th word comes at 8 x 40 ms.
+TEST_F(Interrupts, SteppedHaltWaitsForTheEdgeOrTheAskedTime) {
+    core::InitMainFlow();
+    struct {
+        const char* settings;
+        SimNs wait; // from the start of the halt
+        bool edge;  // the edge comes before the asked time
+    } cases[] = {{"", 2000 * kMs, true}, {"", 100 * kMs, false}, {"irq=never", 2000 * kMs, false}};
+    for (auto c : cases) {
+        Make(5, c.settings);
+        board->m->ConnectInterruptOutput(PostInterrupt);
+        board->WriteReg(0x424, 0);
+        board->WriteReg(0x422, 0);
+        board->Divider(2000000);
+        board->WriteReg(0x424, 0x21);
+        const SimNs start = board->Now();
+        const SimNs edge = board->m->NextInterruptTime();
+        {
+            core::Instruction halt; // what it posts is taken as the step ends
+            board->m->Halt(start + c.wait);
+            EXPECT_EQ(core::EventPending(), c.edge) << c.settings;
+        }
+        if (c.edge)
+            EXPECT_EQ(board->Now(), edge) << board->m->Dump();
+        else
+            EXPECT_EQ(board->Now(), start + c.wait) << c.settings << ": " << board->m->Dump();
+        EXPECT_EQ(board->m->pics().InterruptRequested(), c.edge);
+    }
 }
 
 } // namespace
