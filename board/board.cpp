@@ -182,6 +182,10 @@ void ReadRange() {
     }
 }
 
+std::uint16_t ReadInputConfig() {
+    return ReadReg(0x31);
+}
+
 // Without a branch: a signal around 0 V crosses 32767 at random, and a
 // mispredicted branch per sample costs more than the conversion.
 std::int32_t ToSigned(std::int32_t code) {
@@ -264,6 +268,10 @@ bool SampleCountDone() {
     std::uint16_t low = ReadReg(0x425);
     std::uint16_t high = ReadReg(0x426);
     return (low | high) == 0;
+}
+
+std::uint16_t ReadFifoCount() {
+    return ReadReg(0x26);
 }
 
 void SetInterruptLine(std::uint8_t line) {
