@@ -56,8 +56,10 @@ set(CPACK_DEBIAN_PROGRAMS_DESCRIPTION "${QM70_PROGRAMS_DESCRIPTION}")
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME qm70-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_PACKAGE_SHLIBDEPS OFF)
-# An owner's program links the archive with SDL2 and libpng.
-set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libsdl2-dev, libpng-dev, pkg-config")
+# An owner's program links the archive with SDL2 and libpng; its page points
+# to qm70(7) for the machine settings, which comes with the programs of the
+# same version.
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "qm70 (= ${PROJECT_VERSION}), libsdl2-dev, libpng-dev, pkg-config")
 set(CPACK_DEBIAN_DEV_DESCRIPTION "SDK for owners' own programs for the QM70 A/D board
 The board library of the QM70 acquisition suite and the platform its
 programs run on (a simulated board or real ports, the text console, the
