@@ -44,9 +44,15 @@
 #define huge
 #endif
 
+// Turbo C's int had 16 bits, so the word read was held sign-extended: 0xE667
+// reads as -6553, the code of -1.000 V in range 1, as it did there. What the
+// program does with it next is its own (the porting checklist of qm70-sdk(7):
+// an `unsigned` is 32 bits here, so `unsigned code = inport(FIFO)` of that
+// word is 4294960743, where Turbo C gave 58983; `inport(FIFO) & 0xFFFF` is
+// right on both). One bus access.
 inline int inport(int port) {
     qm70_turboc::Start();
-    return PortIn16(static_cast<std::uint16_t>(port));
+    return static_cast<std::int16_t>(PortIn16(static_cast<std::uint16_t>(port)));
 }
 inline unsigned char inportb(int port) {
     qm70_turboc::Start();

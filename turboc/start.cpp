@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/runtime/runtime.h"
 
@@ -28,9 +29,18 @@ const char Usage[] =
     "A Turbo C program for the QM70, built on the QM70 acquisition suite's platform:\n"
     "its machine is set through the QM70_* environment variables (see qm70(7)).\n";
 
+// Set before main by QM70_PROGRAM, if the program has it.
+const char* g_usage = nullptr;
+const char* g_version = nullptr;
+
 } // namespace
 
 namespace qm70_turboc {
+
+ProgramTexts::ProgramTexts(const char* usage, const char* version) {
+    g_usage = usage;
+    g_version = version;
+}
 
 void Start() {
     if (g_started || ProgramStarted()) return;
@@ -41,7 +51,13 @@ void Start() {
     char** argv = g_argv ? g_argv : fallback_argv;
     const char* name = std::strrchr(argv[0], '/');
     name = name ? name + 1 : argv[0];
-    StartProgram(name, Usage, argc, argv);
+    std::string version;
+    if (!g_version) {
+        version = name;
+        version += " (no version given; built with the QM70 acquisition suite " QM70_VERSION ")";
+    }
+    StartProgram(name, g_usage ? g_usage : Usage, g_version ? g_version : version.c_str(), argc,
+                 argv);
     on_exit(EndThroughHalt, nullptr);
 }
 

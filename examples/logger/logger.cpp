@@ -24,6 +24,8 @@ static const char Usage[] =
     "Exit codes: 0 done; 2 a bad argument, no board, a FIFO overrun, a board that\n"
     "stopped answering; 255 Ctrl-Break.\n";
 
+static const char Version[] = "qm70-logger 1.1 (an example of the QM70 SDK)\n";
+
 static constexpr std::int32_t MaxWords = 32000;
 static std::uint16_t Block[MaxWords];
 
@@ -67,12 +69,12 @@ static void WriteLine(int block, int channel, const Channel& c) {
 }
 
 int main(int argc, char** argv) {
-    StartProgram("qm70-logger", Usage, argc, argv);
+    StartProgram("qm70-logger", Usage, Version, argc, argv);
     SetBaseAddress(QM70Base);
     RequireBoard();
     ResetBoard();
     ReadRange();
-    const int lastChannel = ReadReg(0x31) != 0 ? 15 : 7;
+    const int lastChannel = ReadInputConfig() != 0 ? 15 : 7;
     First = int(Argument(1, 0, lastChannel, -1));
     Last = int(Argument(2, First, lastChannel, -1));
     Rate = double(Argument(3, 1000, 570000, -1));

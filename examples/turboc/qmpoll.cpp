@@ -1,11 +1,18 @@
 /* qmpoll: a Turbo C program for the QM70, as an owner wrote them for DOS.
    It finds the board, points a single conversion at channel 0 and shows the
-   code of each conversion it starts until a key is pressed. Ported by
-   changing its #include lines only: <dos.h> and <conio.h> became the
-   "turboc/..." headers of the installed QM70 suite. */
+   code of each conversion it starts until a key is pressed. Ported as
+   qm70-sdk(7) says: <dos.h> and <conio.h> became the "turboc/..." headers of
+   the installed QM70 suite, the two places where a 16-bit word meets an
+   `unsigned` or a constant above 0x7FFF keep its low 16 bits (Turbo C's
+   unsigned had no more), and QM70_PROGRAM gives --help and --version. */
 #include <stdio.h>
 #include "turboc/dos.h"
 #include "turboc/conio.h"
+
+QM70_PROGRAM("Usage: qmpoll\n"
+             "Shows the code of each conversion of channel 0 of the QM70 at 0x220 until a\n"
+             "key is pressed. Exit codes: 0 a key; 2 no board.\n",
+             "qmpoll 1.0");
 
 #define BASE      0x220
 #define FIFO      (BASE + 0)
@@ -38,7 +45,7 @@ unsigned convert(void)
     outport(FIFO, 0);
     while (!(inport(COMMAND) & NOTEMPTY))
         ;
-    return inport(FIFO);
+    return inport(FIFO) & 0xFFFF;
 }
 
 int main(void)
@@ -46,7 +53,7 @@ int main(void)
     unsigned code;
     int count = 0;
 
-    if ((unsigned)inport(ID) != 0xCAFE) {
+    if ((inport(ID) & 0xFFFF) != 0xCAFE) {
         cputs("No QM70 at 0x220\r\n");
         return 2;
     }

@@ -19,7 +19,35 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
+// Nothing of the machine exists yet, so there is nothing to restore: the
+// process simply ends.
+[[noreturn]] void Answer(const char* name, const char* option, const std::string& text) {
+    if (!WriteAll(STDOUT_FILENO, text)) {
+        std::string line = std::string(name) + ": " + option +
+                           ": cannot write to standard output: " + std::strerror(errno) + "\n";
+        WriteAll(STDERR_FILENO, line);
+        _exit(2);
+    }
+    _exit(0);
+}
+
+std::string Line(const char* text) {
+    std::string line = text ? text : "";
+    if (line.empty() || line.back() != '\n') line += '\n';
+    return line;
+}
+
 } // namespace
+
+void AnswerOwnHelpOrVersion(const char* name, const char* usage, const char* version, int argc,
+                            char** argv) {
+    if (argc < 2 || !argv[1]) return;
+    if (std::strcmp(argv[1], "--help") == 0) Answer(name, argv[1], Line(usage));
+    if (std::strcmp(argv[1], "--version") == 0)
+        Answer(name, argv[1],
+               version && *version ? Line(version)
+                                   : std::string(name) + " (no version given)\n");
+}
 
 void AnswerHelpOrVersion(const char* name, const char* usage, int argc, char** argv) {
     if (argc < 2 || !argv[1]) return;
@@ -37,15 +65,7 @@ void AnswerHelpOrVersion(const char* name, const char* usage, int argc, char** a
         text = std::string(name) + " (QM70 acquisition suite) " QM70_VERSION "\n";
     else
         return;
-    // Nothing of the machine exists yet, so there is nothing to restore: the
-    // process simply ends.
-    if (!WriteAll(STDOUT_FILENO, text)) {
-        std::string line = std::string(name) + ": " + argv[1] +
-                           ": cannot write to standard output: " + std::strerror(errno) + "\n";
-        WriteAll(STDERR_FILENO, line);
-        _exit(2);
-    }
-    _exit(0);
+    Answer(name, argv[1], text);
 }
 
 } // namespace qm70::runtime

@@ -140,6 +140,12 @@ void StartProgram(const char* name, const char* usage, int argc, char** argv) {
     runtime::g_started = true;
 }
 
+void StartProgram(const char* name, const char* usage, const char* version, int argc,
+                  char** argv) {
+    runtime::AnswerOwnHelpOrVersion(name, usage, version, argc, argv);
+    StartProgram(name, usage, argc, argv);
+}
+
 bool ProgramStarted() {
     return runtime::g_started;
 }

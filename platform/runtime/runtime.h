@@ -13,6 +13,13 @@
 // a bad setting ends the program: a message on stderr, exit code 2. Every
 // other argument is the program's own, ParamStr's to give.
 void StartProgram(const char* name, const char* usage, int argc, char** argv);
+// An owner's program, its own: the same, except that --help writes `usage`
+// and --version writes `version` exactly as given (a line end added to either
+// that has none), with nothing of the suite's texts (the form above adds the
+// suite's paragraph on the QM70_* settings, "Manual: NAME(1)" and the suite's
+// version, which are the suite's programs' own). Costs no bus access.
+void StartProgram(const char* name, const char* usage, const char* version, int argc,
+                  char** argv);
 // StartProgram has run (the Turbo C names start the machine themselves
 // unless the program did).
 bool ProgramStarted();

@@ -113,9 +113,33 @@ out=$(QM70_SIM="clock=stepped ch0=dc:1.25 noise=0" QM70_CONSOLE=screen QM70_KEYS
 grep -qF "QM70 channel 0, range register 1" <<<"$out" || fail "qmpoll showed: $out"
 grep -qF "conversion     3: code  8192" <<<"$out" || fail "qmpoll showed: $out"
 
+# An owner's program answers --help and --version with its own texts, the
+# Turbo C one too, before it touches any machine.
+help_check() {
+  local program=$1 option=$2 want=$3 got status=0
+  got=$(QM70_SIM="bogus=1" "$program" "$option" 2>&1 </dev/null) || status=$?
+  [ "$status" -eq 0 ] || fail "$(basename "$program") $option ended with $status: $got"
+  [ "$got" = "$want" ] || fail "$(basename "$program") $option gave:
+$got
+and not:
+$want"
+}
+help_check "$work/cmake/logger/qm70-logger" --version "qm70-logger 1.1 (an example of the QM70 SDK)"
+help_check "$work/cmake/logger/qm70-logger" --help "$(sed -n '/^static const char Usage/,/;$/p' \
+  "$work/cmake/src/logger/logger.cpp" | sed -n 's/^ *"\(.*\)\\n"[;]*$/\1/p')"
+help_check "$work/cmake/turboc/qmpoll" --version "qmpoll 1.0"
+help_check "$work/cmake/turboc/qmpoll" --help "Usage: qmpoll
+Shows the code of each conversion of channel 0 of the QM70 at 0x220 until a
+key is pressed. Exit codes: 0 a key; 2 no board."
+
 # The .debs, unpacked into a root of their own: the examples build against it.
 cpack --config "$build/CPackConfig.cmake" -B "$work/debs" >"$work/cpack.log" 2>&1 ||
   fail "cpack failed: $(cat "$work/cpack.log")"
+# qm70-dev brings qm70 of its own version: its page's qm70(7) is there.
+version=$(dpkg-deb -f "$work"/debs/qm70_*.deb Version)
+dev_depends=$(dpkg-deb -f "$work"/debs/qm70-dev_*.deb Depends)
+grep -qF "qm70 (= $version)" <<<"$dev_depends" ||
+  fail "qm70-dev depends on $dev_depends, not on qm70 (= $version)"
 root=$work/root
 for deb in "$work"/debs/qm70_*.deb "$work"/debs/qm70-dev_*.deb; do
   [ -f "$deb" ] || fail "cpack made no $(basename "$deb")"
