@@ -29,6 +29,7 @@ set(QM70_SDK_HEADERS
   platform/textcon/textcon.h
   platform/graph/graph.h
   platform/runtime/runtime.h
+  platform/runtime/instrument.h
   turboc/dos.h
   turboc/conio.h
   turboc/graphics.h)

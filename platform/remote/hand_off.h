@@ -18,9 +18,11 @@ bool Enabled();
 
 // Keys. A posted key waits in the hub's queue until the console takes it at
 // a key test; KeyDelivered says the program has read its last byte.
+struct SettingRequest;
 struct PostedKey {
     int key = 0; // as in pc_keys.h: 0..255, an extended key, keys::kBreak
     Ticket ticket = 0;
+    std::shared_ptr<SettingRequest> setting; // a setting (model.h) instead of a key
 };
 bool KeyWaiting();
 PostedKey TakeKey(); // {0, 0} when none waits

@@ -14,6 +14,7 @@
 #include "platform/core/program.h"
 #include "platform/remote/hand_off.h"
 #include "platform/remote/key_token.h"
+#include "platform/remote/model.h"
 
 namespace qm70::remote {
 namespace {
@@ -119,15 +120,34 @@ Ticket PostKey(std::string_view token, std::string* error) {
             // Ctrl-Break empties the keyboard buffer, and is taken at once
             // (a long record must not keep it waiting).
             hub.keys.clear();
-            hub.keys.push_back({parsed.key, ticket = ++hub.last_posted});
+            hub.keys.push_back({parsed.key, ticket = ++hub.last_posted, nullptr});
         } else if (hub.keys.size() >= kKeyQueueSize) {
             return fail("too many keys waiting");
         } else {
             const int key = parsed.kind == ParsedKey::kPrintScreen ? kPrintScreenKey : parsed.key;
-            hub.keys.push_back({key, ticket = ++hub.last_posted});
+            hub.keys.push_back({key, ticket = ++hub.last_posted, nullptr});
         }
     }
     if (parsed.kind == ParsedKey::kBreak) core::Post(core::Event::kBreak);
+    hub.changed.notify_all();
+    return ticket;
+}
+
+Ticket PostSetting(std::shared_ptr<SettingRequest> request, std::string* error) {
+    auto fail = [&](const char* why) {
+        if (error) *error = why;
+        return Ticket{0};
+    };
+    if (!g_enabled.load()) return fail("no remote panel is on");
+    if (g_ended.load()) return fail("the program has ended");
+    if (!DeclaredModel()) return fail("the program has declared no settings");
+    Hub& hub = TheHub();
+    Ticket ticket = 0;
+    {
+        std::lock_guard lock(hub.mutex);
+        if (hub.keys.size() >= kKeyQueueSize) return fail("too many keys waiting");
+        hub.keys.push_back({kSettingKey, ticket = ++hub.last_posted, std::move(request)});
+    }
     hub.changed.notify_all();
     return ticket;
 }
@@ -190,18 +210,27 @@ bool Enabled() {
     return g_enabled.load(std::memory_order_relaxed);
 }
 
+namespace {
+
+// A PrintScreen and a setting are no keys: they wait at the front for the
+// next key test (AtKeyTest, RunSettings).
+bool IsKey(const PostedKey& posted) {
+    return posted.key != kPrintScreenKey && posted.key != kSettingKey;
+}
+
+} // namespace
+
 bool KeyWaiting() {
     if (!g_enabled.load(std::memory_order_relaxed)) return false;
     Hub& hub = TheHub();
     std::lock_guard lock(hub.mutex);
-    return !hub.keys.empty() && hub.keys.front().key != kPrintScreenKey;
+    return !hub.keys.empty() && IsKey(hub.keys.front());
 }
 
-// A PrintScreen waits at the front for the next key test (AtKeyTest).
 PostedKey TakeKey() {
     Hub& hub = TheHub();
     std::lock_guard lock(hub.mutex);
-    if (hub.keys.empty() || hub.keys.front().key == kPrintScreenKey) return {};
+    if (hub.keys.empty() || !IsKey(hub.keys.front())) return {};
     PostedKey key = hub.keys.front();
     hub.keys.pop_front();
     return key;
@@ -210,6 +239,26 @@ PostedKey TakeKey() {
 void KeyDelivered(Ticket ticket) {
     g_delivered = std::max(g_delivered, ticket);
     g_force = true;
+}
+
+void RunSettings() {
+    if (!g_enabled.load(std::memory_order_relaxed)) return;
+    std::shared_ptr<const Model> model;
+    for (;;) {
+        PostedKey posted;
+        {
+            Hub& hub = TheHub();
+            std::lock_guard lock(hub.mutex);
+            if (hub.keys.empty() || hub.keys.front().key != kSettingKey) return;
+            posted = std::move(hub.keys.front());
+            hub.keys.pop_front();
+        }
+        if (!model) model = DeclaredModel();
+        // The program's handlers run here as its keys' actions do: outside
+        // any instruction of the console's.
+        if (model && posted.setting) ApplySetting(*model, *posted.setting);
+        KeyDelivered(posted.ticket);
+    }
 }
 
 void AwaitKey(int ms) {
@@ -240,6 +289,7 @@ void AtKeyTest() {
     const bool first = !g_tested;
     g_tested = true;
     HandOver(finished || first);
+    HandOverModelState();
     if (!finished && !first) return;
     {
         std::lock_guard lock(hub.mutex);

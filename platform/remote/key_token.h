@@ -21,5 +21,7 @@ ParsedKey ParseKeyToken(std::string_view token, std::string* error);
 
 // How a PrintScreen waits in the key queue: no key of pc_keys.h.
 constexpr int kPrintScreenKey = -100;
+// And a setting posted by name (model.h).
+constexpr int kSettingKey = -101;
 
 } // namespace qm70::remote

@@ -19,6 +19,7 @@
 #include "platform/keys/terminal_keys.h"
 #include "platform/keys/window_keys.h"
 #include "platform/remote/hand_off.h"
+#include "platform/remote/model.h"
 #include "platform/remote/remote_keys.h"
 #include "platform/textcon/cursor.h"
 #include "platform/textcon/number_format.h"
@@ -229,7 +230,14 @@ void WriteLn() {
     Out().LineEnd();
 }
 
+// Settings posted by name are set between two keys, before the key test
+// looks for the next key.
+static void RunSettingsBetweenKeys() {
+    if (g.waiting == keys::kNoKey && !g.mid_key) remote::RunSettings();
+}
+
 bool KeyPressed() {
+    RunSettingsBetweenKeys();
     textcon::Operation step;
     Out().Flush();
     remote::AtKeyTest();
@@ -243,6 +251,7 @@ bool KeyPressed() {
 
 char ReadKey() {
     for (;;) {
+        RunSettingsBetweenKeys();
         {
             textcon::Operation step;
             Out().Flush();
