@@ -105,7 +105,12 @@ void ReportBlock() {
     WriteLn();
 }
 
+static double BlockRate() {
+    return ConversionRate;
+}
+
 void BlockLoop() {
+    DeclareStatistics(ChannelCount, 1, BlockRate);
     while (!KeyPressed()) {
         AcquireBlock();
         ReportBlock();

@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
     WriteLn();
     LastChannel = SingleEnded ? 15 : 7;
     PassCount = SingleEnded ? 1 : 2;
+    DeclareStatistics(LastChannel + 1, PassCount, nullptr);
     while (!KeyPressed())
         Sweep();
     Halt(1);

@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "board/board.h"
+#include "platform/runtime/instrument.h"
 #include "platform/textcon/textcon.h"
+
+ShownFigures ShownStatistics[2][16];
 
 void ClearStatistics(ChannelStatistics& stats) {
     stats.Minimum = StartMinimum;
@@ -25,6 +28,30 @@ void ReportChannel(ChannelStatistics& stats, std::int32_t samples, std::uint8_t 
     double meanVolts = stats.Sum * VoltsPerCode;
     double peakToPeakVolts = (stats.Maximum - stats.Minimum) * VoltsPerCode;
     WriteChannelStatistics(mode, channel, stats.Sum, meanVolts, peakToPeakVolts);
+    ShownStatistics[mode == Reverse ? 1 : 0][channel & 15] = {
+        true, stats.Sum, meanVolts, peakToPeakVolts, stats.Maximum * VoltsPerCode,
+        stats.Minimum * VoltsPerCode};
+}
+
+static bool ShownFiguresOf(std::uint8_t channel, std::uint8_t pass, InstrumentFigures* figures) {
+    const ShownFigures& shown = ShownStatistics[pass & 1][channel & 15];
+    if (!shown.Shown) return false;
+    figures->MeanCode = shown.Mean;
+    figures->Mean = shown.MeanVolts;
+    figures->PeakToPeak = shown.PeakToPeakVolts;
+    figures->Maximum = shown.MaximumVolts;
+    figures->Minimum = shown.MinimumVolts;
+    return true;
+}
+
+void DeclareStatistics(std::uint8_t channelCount, std::uint8_t passCount, double (*rate)()) {
+    InstrumentTable table{};
+    table.ChannelCount = channelCount;
+    table.ModeCount = passCount;
+    table.Decimals = 5; // as WriteChannelStatistics writes the volts
+    table.Figures = ShownFiguresOf;
+    table.Rate = rate;
+    DeclareInstrument(table);
 }
 
 void WriteChannelStatistics(std::uint8_t mode, std::uint8_t channel, std::int32_t mean,

@@ -22,5 +22,19 @@ void AddSample(ChannelStatistics& stats, std::int32_t sample);
 void ReportChannel(ChannelStatistics& stats, std::int32_t samples, std::uint8_t mode,
                    std::uint8_t channel);
 
+// What each channel's line showed last, per pass (Normal, then Reverse):
+// the figures the instrument's measurements give by name.
+struct ShownFigures {
+    bool Shown;
+    std::int32_t Mean;
+    double MeanVolts, PeakToPeakVolts, MaximumVolts, MinimumVolts;
+};
+extern ShownFigures ShownStatistics[2][16];
+
+// Declares the channel lines (channels 0..channelCount - 1, passCount passes)
+// and the conversion rate in force (nullptr: none) as what the instrument
+// measures.
+void DeclareStatistics(std::uint8_t channelCount, std::uint8_t passCount, double (*rate)());
+
 void WriteChannelStatistics(std::uint8_t mode, std::uint8_t channel, std::int32_t mean,
                             double meanVolts, double peakToPeakVolts);

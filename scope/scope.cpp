@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
     SetDefaultSettings();
     ShowAllSettings();
     DrawGraticule();
+    DeclareSettings();
     KeyboardLoop();
     EndScope();
 }

@@ -1,6 +1,7 @@
 #include "scope/settings.h"
 
 #include "board/board.h"
+#include "platform/runtime/instrument.h"
 #include "scope/display.h"
 #include "scope/layout.h"
 #include "scope/panels.h"
@@ -238,4 +239,101 @@ void SetRateFromTimeBase() {
     interval = interval / 40.0;
     interval = interval / 1000000.0;
     SetConversionInterval(interval);
+}
+
+// The controls as the instrument's settings: each setting's value, bounds and
+// table, in SI units, and the handler its keys call.
+static std::int16_t ModeValue() {
+    return ScopeSettings.Mode;
+}
+static std::int16_t ModeLeast() {
+    return 0;
+}
+static std::int16_t ModeMost() {
+    return 3;
+}
+static const char* ModeWord(std::int16_t index) {
+    return ModeNames[index];
+}
+static std::int16_t IndexLeast() {
+    return 1;
+}
+static std::int16_t VoltsPerDivValue() {
+    return ScopeSettings.VoltsPerDivIndex;
+}
+static std::int16_t VoltsPerDivMost() {
+    return 12;
+}
+static double VoltsPerDivEntry(std::int16_t index) {
+    return VoltsPerDivTable[index] / 1000000.0;
+}
+static std::int16_t TimePerDivValue() {
+    return ScopeSettings.TimePerDivIndex;
+}
+static std::int16_t TimePerDivMost() {
+    return 11;
+}
+static double TimePerDivEntry(std::int16_t index) {
+    return TimePerDivTable[index] / 1000000.0;
+}
+static std::int16_t RecordLengthValue() {
+    return ScopeSettings.RecordLengthIndex;
+}
+static std::int16_t RecordLengthMost() {
+    return 6;
+}
+static double RecordLengthEntry(std::int16_t index) {
+    return RecordLengthTable[index];
+}
+static std::int16_t VertOffsetValue() {
+    return ScopeSettings.VertOffset;
+}
+static std::int16_t VertOffsetLeast() {
+    return static_cast<std::int16_t>(-VertOffsetLimit());
+}
+static std::int16_t HorzOffsetValue() {
+    return ScopeSettings.HorzOffset;
+}
+static std::int16_t HorzOffsetLeast() {
+    return 0;
+}
+static std::int16_t ChannelValue() {
+    return ScopeSettings.Channel;
+}
+static std::int16_t ChannelLeast() {
+    return 0;
+}
+static std::int16_t ChannelMost() {
+    return 7;
+}
+
+// The conversions per second that SetRateFromTimeBase programs: 40 to a division.
+static double RateFromTimeBase() {
+    return 40000000.0 / TimePerDivTable[ScopeSettings.TimePerDivIndex];
+}
+
+// In the order ShowAllSettings shows them: a scale before the offset it zeroes.
+static const InstrumentSetting ScopeInstrumentSettings[] = {
+    {AcquireMode, "MODE", ModeValue, ModeLeast, ModeMost, nullptr, ModeWord, 1, ModeControl},
+    {VerticalScale, "V/DIV", VoltsPerDivValue, IndexLeast, VoltsPerDivMost, VoltsPerDivEntry,
+     nullptr, 1, VoltsPerDivControl},
+    {TimebaseScale, "T/DIV", TimePerDivValue, IndexLeast, TimePerDivMost, TimePerDivEntry, nullptr,
+     1, TimePerDivControl},
+    {RecordPoints, "REC LEN", RecordLengthValue, IndexLeast, RecordLengthMost, RecordLengthEntry,
+     nullptr, 1, RecordLengthControl},
+    {VerticalPosition, "V/OFF", VertOffsetValue, VertOffsetLeast, VertOffsetLimit, nullptr,
+     nullptr, 8, VertOffsetControl},
+    {TimebasePosition, "T/OFF", HorzOffsetValue, HorzOffsetLeast, HorzOffsetLimit, nullptr,
+     nullptr, 10, HorzOffsetControl},
+    {ChannelNumber, "CHAN", ChannelValue, ChannelLeast, ChannelMost, nullptr, nullptr, 1,
+     ChannelControl},
+};
+
+void DeclareSettings() {
+    InstrumentTable table{};
+    table.Settings = ScopeInstrumentSettings;
+    table.SettingCount = sizeof ScopeInstrumentSettings / sizeof ScopeInstrumentSettings[0];
+    table.ResetKey = "ctrl-home"; // RestoreDefaults
+    table.Rate = RateFromTimeBase;
+    DeclareInstrument(table);
 }

@@ -44,6 +44,10 @@ void HorzOffsetControl(StepCode code);
 void RecordLengthControl(StepCode code);
 void ChannelControl(StepCode code);
 
+// Hands the seven controls, their tables and handlers to the platform, so
+// that a setting changed by name steps through the same handler as a key.
+void DeclareSettings();
+
 void SetDefaultSettings();
 void ShowAllSettings();
 void RestoreDefaults();

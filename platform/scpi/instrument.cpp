@@ -1,5 +1,6 @@
 #include "platform/scpi/instrument.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -7,11 +8,24 @@
 #include "platform/protocol/decoder.h"
 #include "platform/scpi/errors.h"
 #include "platform/scpi/header.h"
+#include "platform/textcon/number_format.h"
 
 namespace qm70::scpi {
 namespace {
 
 using Kind = Parameter::Kind;
+using remote::Quantity;
+
+constexpr int kMode = int(Quantity::kAcquireMode);
+constexpr int kVoltsPerDiv = int(Quantity::kVerticalScale);
+constexpr int kTimePerDiv = int(Quantity::kTimebaseScale);
+constexpr int kPoints = int(Quantity::kPoints);
+constexpr int kVertOffset = int(Quantity::kVerticalPosition);
+constexpr int kHorzOffset = int(Quantity::kTimebasePosition);
+constexpr int kChannelNumber = int(Quantity::kChannel);
+
+// What :MEASure measures.
+enum Figure : int { kAverage, kPeakToPeak, kMaximum, kMinimum, kMeanCode, kFrequency };
 
 } // namespace
 
@@ -20,7 +34,7 @@ using Kind = Parameter::Kind;
 std::span<const Instrument::Row> Instrument::Table() {
     static const Row rows[] = {
         {"*IDN?", &Instrument::Idn},
-        {"*RST", &Instrument::Rst},
+        {"*RST", &Instrument::Rst, kMayWait},
         {"*CLS", &Instrument::Cls},
         {"*OPC", &Instrument::Opc},
         {"*OPC?", &Instrument::OpcQuery, kMayWait},
@@ -45,6 +59,29 @@ std::span<const Instrument::Row> Instrument::Table() {
         {"WAVeform:PREamble?", &Instrument::Preamble},
         {"WAVeform:COUNt?", &Instrument::Count},
         {"WAVeform:POINts?", &Instrument::Points},
+        {"*LRN?", &Instrument::Learn, kMayWait},
+        {"ACQuire:MODE", &Instrument::SetSetting<kMode>, kMayWait},
+        {"ACQuire:MODE?", &Instrument::SettingQuery<kMode>, kMayWait},
+        {"CHANnel:SCALe", &Instrument::SetSetting<kVoltsPerDiv>, kMayWait},
+        {"CHANnel:SCALe?", &Instrument::SettingQuery<kVoltsPerDiv>, kMayWait},
+        {"TIMebase:SCALe", &Instrument::SetSetting<kTimePerDiv>, kMayWait},
+        {"TIMebase:SCALe?", &Instrument::SettingQuery<kTimePerDiv>, kMayWait},
+        {"ACQuire:POINts", &Instrument::SetSetting<kPoints>, kMayWait},
+        {"ACQuire:POINts?", &Instrument::SettingQuery<kPoints>, kMayWait},
+        {"CHANnel:POSition", &Instrument::SetSetting<kVertOffset>, kMayWait},
+        {"CHANnel:POSition?", &Instrument::SettingQuery<kVertOffset>, kMayWait},
+        {"TIMebase:POSition", &Instrument::SetSetting<kHorzOffset>, kMayWait},
+        {"TIMebase:POSition?", &Instrument::SettingQuery<kHorzOffset>, kMayWait},
+        {"CHANnel:NUMBer", &Instrument::SetSetting<kChannelNumber>, kMayWait},
+        {"CHANnel:NUMBer?", &Instrument::SettingQuery<kChannelNumber>, kMayWait},
+        {"ACQuire:SRATe?", &Instrument::RateQuery, kMayWait},
+        {"ACQuire:CHANnels?", &Instrument::ChannelsQuery},
+        {"MEASure:VAVerage?", &Instrument::Measure<kAverage>, kMayWait},
+        {"MEASure:VPP?", &Instrument::Measure<kPeakToPeak>, kMayWait},
+        {"MEASure:VMAX?", &Instrument::Measure<kMaximum>, kMayWait},
+        {"MEASure:VMIN?", &Instrument::Measure<kMinimum>, kMayWait},
+        {"MEASure:CODE?", &Instrument::Measure<kMeanCode>, kMayWait},
+        {"MEASure:FREQuency?", &Instrument::Measure<kFrequency>, kMayWait},
     };
     return rows;
 }
@@ -131,6 +168,79 @@ void PutSeconds(std::int64_t ns, std::string* out) {
                   static_cast<unsigned long long>(magnitude / 1'000'000'000u),
                   static_cast<unsigned long long>(magnitude % 1'000'000'000u));
     *out += text;
+}
+
+// The mnemonics of :ACQuire:MODE, each the program's word for its mode in
+// SCPI's letter case.
+constexpr const char* kModeMnemonics[] = {"MANual", "SINGle", "AUTO", "NORMal"};
+
+bool SameWord(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Upper(a[i]) != Upper(b[i])) return false;
+    return true;
+}
+
+// A mnemonic's short form: its upper-case letters ("NORMal": NORM).
+std::string ShortForm(std::string_view mnemonic) {
+    std::string text;
+    for (char c : mnemonic)
+        if (!(c >= 'a' && c <= 'z')) text += c;
+    return text;
+}
+
+// The mnemonic of a program's word, or nullptr.
+const char* MnemonicOf(std::string_view word) {
+    for (const char* m : kModeMnemonics)
+        if (SameWord(m, word)) return m;
+    return nullptr;
+}
+
+// Each setting's command, as *LRN? writes it.
+const char* ShortHeader(Quantity q) {
+    switch (q) {
+    case Quantity::kAcquireMode:
+        return ":ACQ:MODE";
+    case Quantity::kVerticalScale:
+        return ":CHAN:SCAL";
+    case Quantity::kTimebaseScale:
+        return ":TIM:SCAL";
+    case Quantity::kPoints:
+        return ":ACQ:POIN";
+    case Quantity::kVerticalPosition:
+        return ":CHAN:POS";
+    case Quantity::kTimebasePosition:
+        return ":TIM:POS";
+    case Quantity::kChannel:
+        break;
+    }
+    return ":CHAN:NUMB";
+}
+
+// A setting's value as its query answers it: the entry in SI units, the
+// word's mnemonic in its short form, or the number.
+void PutSettingValue(const remote::Setting& s, int value, std::string* out) {
+    const int at = value - s.first;
+    if (s.indexed && at >= 0 && std::size_t(at) < s.entries.size())
+        PutShortest(s.entries[std::size_t(at)], out);
+    else if (s.indexed && at >= 0 && std::size_t(at) < s.words.size())
+        *out += ShortForm(MnemonicOf(s.words[std::size_t(at)]) ? MnemonicOf(s.words[std::size_t(at)])
+                                                                : s.words[std::size_t(at)].c_str());
+    else
+        *out += std::to_string(value);
+}
+
+// The scan list the words cycle through, quoted: "0:NORMAL 1:NORMAL".
+void PutScanList(const waveform::Acquisition& a, std::string* out) {
+    *out += '"';
+    for (unsigned i = 0; i < a.entries; ++i) {
+        const char* mode = protocol::ModeName(std::uint8_t(a.entry[i] >> 8));
+        if (i) *out += ' ';
+        *out += std::to_string(a.entry[i] & 0xFF);
+        *out += ':';
+        *out += mode ? mode : "?";
+    }
+    *out += '"';
 }
 
 const char* KindName(waveform::Kind kind) {
@@ -276,10 +386,24 @@ void Instrument::Idn(const Unit& unit, std::string* out) {
     *out += version_;
 }
 
+// The instrument's own defaults, and the program's: the key whose action
+// restores them (the scope's Ctrl+Home), waited for.
 void Instrument::Rst(const Unit& unit, std::string*) {
     if (!Takes(unit, 0, 0)) return;
     ascii_ = false;
     opc_armed_ = false;
+    if (!StateNow()) return;
+    std::shared_ptr<const remote::Model> model = program_.Model();
+    if (!model || model->reset_key.empty()) return;
+    std::uint64_t ticket = 0;
+    std::string why;
+    if (!program_.PostKey(model->reset_key, &ticket, &why)) {
+        status_.Error(kExecutionError, why);
+        return;
+    }
+    last_ticket_ = ticket;
+    key_pending_ = true;
+    Wait();
 }
 
 void Instrument::Cls(const Unit& unit, std::string*) {
@@ -486,15 +610,9 @@ void Instrument::Preamble(const Unit& unit, std::string* out) {
     PutShortest(a->interval_ns / 1e9, out);
     *out += ',';
     *out += std::to_string(a->entries);
-    *out += ",\"";
-    for (unsigned i = 0; i < a->entries; ++i) {
-        const char* mode = protocol::ModeName(std::uint8_t(a->entry[i] >> 8));
-        if (i) *out += ' ';
-        *out += std::to_string(a->entry[i] & 0xFF);
-        *out += ':';
-        *out += mode ? mode : "?";
-    }
-    *out += "\",";
+    *out += ',';
+    PutScanList(*a, out);
+    *out += ',';
     PutShortest(a->range_known ? protocol::VoltsPerCode(a->range) : 0.0, out);
     *out += protocol::SignedCodes(a->range) ? ",SIGNED," : ",UNSIGNED,";
     *out += std::to_string(a->range);
@@ -508,6 +626,239 @@ void Instrument::Points(const Unit& unit, std::string* out) {
     if (!Takes(unit, 0, 0)) return;
     const waveform::Acquisition* a = Held();
     *out = std::to_string(a ? a->words.size() : 0);
+}
+
+const remote::Setting* Instrument::SettingOf(const remote::Model* model, int q, const Unit& unit,
+                                             std::size_t* index) {
+    if (model) {
+        for (std::size_t i = 0; i < model->settings.size(); ++i) {
+            if (int(model->settings[i].quantity) != q) continue;
+            *index = i;
+            return &model->settings[i];
+        }
+    }
+    status_.Error(kSettingsConflict, program_.Name() + " has no " + Written(unit));
+    return nullptr;
+}
+
+std::shared_ptr<const remote::ModelState> Instrument::StateNow() {
+    Wait();
+    std::shared_ptr<const remote::ModelState> state = program_.ModelState();
+    if (!state) state = program_.AwaitModelState();
+    if (!state) status_.Error(kExecutionError, "the program ended");
+    return state;
+}
+
+// A table's value is rounded to the nearest entry (an exact half to the
+// smaller), as a bench instrument's knob is; beyond either end it is that
+// end, and -222. A position is rounded to whole divisions and bounded by the
+// program's bounds when it is set. The program steps to it through the
+// control's handler at its next key test; the command waits for that.
+template <int Q> void Instrument::SetSetting(const Unit& unit, std::string*) {
+    if (!Takes(unit, 1, 1) || !StateNow()) return;
+    std::shared_ptr<const remote::Model> model = program_.Model();
+    std::size_t index = 0;
+    const remote::Setting* s = SettingOf(model.get(), Q, unit, &index);
+    if (!s) return;
+    const Parameter& p = unit.parameters[0];
+    auto request = std::make_shared<remote::SettingRequest>();
+    request->setting = index;
+    bool beyond = false;
+    if (!s->words.empty()) {
+        int found = -1;
+        for (std::size_t i = 0; i < s->words.size(); ++i) {
+            const char* mnemonic = MnemonicOf(s->words[i]);
+            if (mnemonic && Is(p, mnemonic)) found = int(i);
+        }
+        if (found < 0) {
+            std::string words;
+            for (const std::string& w : s->words)
+                words += (words.empty() ? "" : ", ") + std::string(MnemonicOf(w) ? MnemonicOf(w) : w);
+            status_.Error(p.kind == Kind::kCharacter ? kIllegalParameterValue : kDataTypeError,
+                          "one of " + words);
+            return;
+        }
+        request->target = s->first + found;
+    } else if (p.kind != Kind::kNumber || std::isnan(p.number)) {
+        status_.Error(kDataTypeError, "a number is wanted");
+        return;
+    } else if (s->indexed && !s->entries.empty()) {
+        const std::vector<double>& e = s->entries;
+        std::size_t best = 0;
+        for (std::size_t i = 1; i < e.size(); ++i)
+            if (std::fabs(e[i] - p.number) < std::fabs(e[best] - p.number)) best = i;
+        const double slack = 1e-9;
+        beyond = p.number < e.front() - slack * std::fabs(e.front()) ||
+                 p.number > e.back() + slack * std::fabs(e.back());
+        request->target = s->first + int(best);
+    } else {
+        // Far outside every bound still lands on the bound.
+        request->target = int(std::clamp(std::nearbyint(p.number), -32768.0, 32767.0));
+    }
+    std::string why;
+    std::uint64_t ticket = program_.PostSetting(request, &why);
+    if (!ticket) {
+        status_.Error(kExecutionError, why);
+        return;
+    }
+    last_ticket_ = ticket;
+    key_pending_ = true;
+    Wait();
+    if (beyond || request->bounded.load())
+        status_.Error(kDataOutOfRange, Written(unit) + " " + p.text + ": set to the bound");
+}
+
+template <int Q> void Instrument::SettingQuery(const Unit& unit, std::string* out) {
+    if (!Takes(unit, 0, 0)) return;
+    std::shared_ptr<const remote::ModelState> state = StateNow();
+    if (!state) return;
+    std::shared_ptr<const remote::Model> model = program_.Model();
+    std::size_t index = 0;
+    const remote::Setting* s = SettingOf(model.get(), Q, unit, &index);
+    if (!s || index >= state->values.size()) return;
+    PutSettingValue(*s, state->values[index], out);
+}
+
+// One line that, sent back, sets everything again: the settings in the
+// program's order (a scale before the offset it zeroes), then the format.
+void Instrument::Learn(const Unit& unit, std::string* out) {
+    if (!Takes(unit, 0, 0)) return;
+    std::shared_ptr<const remote::ModelState> state = StateNow();
+    if (!state) return;
+    std::shared_ptr<const remote::Model> model = program_.Model();
+    if (model) {
+        for (std::size_t i = 0; i < model->settings.size() && i < state->values.size(); ++i) {
+            *out += ShortHeader(model->settings[i].quantity);
+            *out += ' ';
+            PutSettingValue(model->settings[i], state->values[i], out);
+            *out += ';';
+        }
+    }
+    *out += ascii_ ? ":WAV:FORM ASC" : ":WAV:FORM WORD";
+}
+
+// The console programs: the figures their screen shows for the channel, in
+// the screen's text. The scope: formulas over the record.
+template <int F> void Instrument::Measure(const Unit& unit, std::string* out) {
+    long channel = 0;
+    if (!Takes(unit, 1, 2) || !Integer(unit.parameters[0], 0, 255, &channel)) return;
+    std::shared_ptr<const remote::ModelState> state = StateNow();
+    if (!state) return;
+    std::shared_ptr<const remote::Model> model = program_.Model();
+    if (model && model->channels > 0) {
+        if (F == kFrequency) {
+            status_.Error(kSettingsConflict, program_.Name() + " measures no frequency");
+            return;
+        }
+        int mode = 0;
+        if (unit.parameters.size() == 2) {
+            const Parameter& p = unit.parameters[1];
+            if (Is(p, "REVerse"))
+                mode = 1;
+            else if (!Is(p, "NORMal")) {
+                status_.Error(kIllegalParameterValue, "NORMal or REVerse");
+                return;
+            }
+        }
+        if (channel >= model->channels) {
+            status_.Error(kDataOutOfRange, "channels 0.." + std::to_string(model->channels - 1));
+            return;
+        }
+        if (mode >= model->modes) {
+            status_.Error(kSettingsConflict, program_.Name() + " measures Normal inputs only");
+            return;
+        }
+        const std::size_t at = std::size_t(channel + mode * model->channels);
+        if (at >= state->figures.size() || !state->figures[at]) {
+            status_.Error(kDataStale, "the channel has not been reported yet");
+            return;
+        }
+        const remote::Figures& f = *state->figures[at];
+        const double volts[] = {f.mean, f.peak_to_peak, f.maximum, f.minimum};
+        if (F == kMeanCode)
+            *out += std::to_string(f.mean_code);
+        else
+            *out += textcon::FormatReal(volts[F], 0, model->decimals);
+        return;
+    }
+    if (unit.parameters.size() == 2) {
+        status_.Error(kParameterNotAllowed, "the record has one input mode");
+        return;
+    }
+    const waveform::Acquisition* a = Held();
+    if (!a) return;
+    if (a->words.empty() || long(a->entry[0] & 0xFF) != channel || a->entries != 1) {
+        status_.Error(kDataOutOfRange,
+                      "the record holds channel " + std::to_string(a->entry[0] & 0xFF) + " only");
+        return;
+    }
+    const bool is_signed = protocol::SignedCodes(a->range);
+    auto code = [&](std::uint16_t w) { return is_signed ? double(std::int16_t(w)) : double(w); };
+    double sum = 0, least = code(a->words[0]), most = least;
+    for (std::uint16_t w : a->words) {
+        const double c = code(w);
+        sum += c;
+        least = std::min(least, c);
+        most = std::max(most, c);
+    }
+    const double mean = sum / double(a->words.size());
+    const double per_code = a->range_known ? protocol::VoltsPerCode(a->range) : 0.0;
+    double value = 0;
+    switch (F) {
+    case kAverage:
+        value = mean * per_code;
+        break;
+    case kPeakToPeak:
+        value = (most - least) * per_code;
+        break;
+    case kMaximum:
+        value = most * per_code;
+        break;
+    case kMinimum:
+        value = least * per_code;
+        break;
+    case kMeanCode:
+        value = mean;
+        break;
+    case kFrequency: {
+        // Rising crossings of the mean: whole periods between the first and the last.
+        std::size_t first = 0, last = 0, crossings = 0;
+        for (std::size_t i = 1; i < a->words.size(); ++i) {
+            if (code(a->words[i - 1]) < mean && code(a->words[i]) >= mean) {
+                if (crossings++ == 0) first = i;
+                last = i;
+            }
+        }
+        if (crossings < 2 || a->interval_ns <= 0) {
+            status_.Error(kDataStale, "the record holds less than one period");
+            *out += "9.91E37";
+            return;
+        }
+        value = double(crossings - 1) / (double(last - first) * a->interval_ns / 1e9);
+        break;
+    }
+    }
+    PutShortest(value, out);
+}
+
+// The rate the program sets; a program that paces nothing (pollmode): the
+// mean rate of its last channel's conversions.
+void Instrument::RateQuery(const Unit& unit, std::string* out) {
+    if (!Takes(unit, 0, 0)) return;
+    std::shared_ptr<const remote::ModelState> state = StateNow();
+    if (!state) return;
+    if (state->rate) return PutShortest(*state->rate, out);
+    const waveform::Acquisition* a = Held();
+    if (!a) return;
+    PutShortest(a->interval_ns > 0 ? 1e9 / a->interval_ns : 0.0, out);
+}
+
+void Instrument::ChannelsQuery(const Unit& unit, std::string* out) {
+    if (!Takes(unit, 0, 0)) return;
+    if (const waveform::Acquisition* a = Held())
+        PutScanList(*a, out);
+    else
+        *out += "\"\"";
 }
 
 } // namespace qm70::scpi

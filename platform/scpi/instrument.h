@@ -93,6 +93,22 @@ class Instrument {
     void Count(const Unit&, std::string*);
     void Points(const Unit&, std::string*);
 
+    // The program's settings by name (remote::Quantity as an int), the
+    // settings in force as commands, the measurements, the rate and the
+    // scan list in force.
+    template <int Q> void SetSetting(const Unit&, std::string*);
+    template <int Q> void SettingQuery(const Unit&, std::string*);
+    void Learn(const Unit&, std::string*);
+    template <int F> void Measure(const Unit&, std::string*);
+    void RateQuery(const Unit&, std::string*);
+    void ChannelsQuery(const Unit&, std::string*);
+    // The declared setting of quantity `q` (its index in `index`), or
+    // nullptr with -221 queued.
+    const remote::Setting* SettingOf(const remote::Model* model, int q, const Unit& unit,
+                                     std::size_t* index);
+    // The state after the keys posted so far; nullptr with an error queued.
+    std::shared_ptr<const remote::ModelState> StateNow();
+
     ProgramLink& program_;
     waveform::Latest& acquisitions_;
     std::string version_;

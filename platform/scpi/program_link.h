@@ -5,9 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/remote/model.h"
 
 namespace qm70::scpi {
 
@@ -33,6 +36,21 @@ class ProgramLink {
     // screen as ScreenPng does. False, with `why`, for a program without a
     // text screen.
     virtual bool ScreenText(std::vector<std::string>* rows, std::string* why) = 0;
+
+    // What the program declared can be set and measured (nullptr: nothing),
+    // and its state as last handed over (nullptr: none yet).
+    virtual std::shared_ptr<const remote::Model> Model() { return nullptr; }
+    virtual std::shared_ptr<const remote::ModelState> ModelState() { return nullptr; }
+    // Waits for the first state; nullptr when the program ends first.
+    virtual std::shared_ptr<const remote::ModelState> AwaitModelState() { return ModelState(); }
+    // Posts a setting into the key queue: its ticket (done as a key's is),
+    // or 0 with `why`.
+    virtual std::uint64_t PostSetting(std::shared_ptr<remote::SettingRequest> request,
+                                      std::string* why) {
+        (void)request;
+        *why = "the program has declared no settings";
+        return 0;
+    }
 };
 
 // The program this process runs.

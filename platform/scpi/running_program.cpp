@@ -1,5 +1,6 @@
 // The running program through the remote hub.
 #include <chrono>
+#include <ctime>
 
 #include "platform/core/program.h"
 #include "platform/remote/remote.h"
@@ -61,6 +62,24 @@ class Running final : public ProgramLink {
             rows->push_back(std::move(text));
         }
         return true;
+    }
+    std::shared_ptr<const remote::Model> Model() override { return remote::DeclaredModel(); }
+    std::shared_ptr<const remote::ModelState> ModelState() override {
+        return remote::LatestModelState();
+    }
+    // Only between the declaration and the first key test after it: a
+    // moment, so a short nap serves.
+    std::shared_ptr<const remote::ModelState> AwaitModelState() override {
+        for (;;) {
+            if (auto state = remote::LatestModelState()) return state;
+            if (remote::ExitCode()) return nullptr;
+            timespec nap{0, 2'000'000};
+            ::nanosleep(&nap, nullptr);
+        }
+    }
+    std::uint64_t PostSetting(std::shared_ptr<remote::SettingRequest> request,
+                              std::string* why) override {
+        return remote::PostSetting(std::move(request), why);
     }
 };
 
