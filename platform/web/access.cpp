@@ -120,6 +120,10 @@ bool OriginAllowed(std::string_view origin, std::string_view host) {
            SameText(origin.substr(kScheme.size()), host);
 }
 
+bool FetchSiteAllowed(std::string_view site) {
+    return site.empty() || SameText(site, "same-origin") || SameText(site, "none");
+}
+
 Target SplitTarget(std::string_view target) {
     Target t;
     const std::size_t question = target.find('?');

@@ -11,6 +11,10 @@
 //   port is not checked, so an ssh forward to another local port works.
 // - Origin, when the browser sends one: this very server (same origin), so
 //   no other site's page can drive the program.
+// - Sec-Fetch-Site, when the browser sends one: same-origin, or none (the
+//   user typed the address). An <img> on a page of another port of the same
+//   host sends the cookie and no Origin, and is "same-site": refused, as is
+//   "cross-site" and any word a browser may add later.
 #pragma once
 
 #include <string>
@@ -41,6 +45,9 @@ struct Listener {
 bool HostAllowed(std::string_view host, const Listener& listener);
 // An Origin header (empty: none sent) fits the request's Host.
 bool OriginAllowed(std::string_view origin, std::string_view host);
+// A Sec-Fetch-Site header (empty: none sent) says this server's own page or
+// the user asked.
+bool FetchSiteAllowed(std::string_view site);
 
 // The request target split: "/screen.png?token=ab" -> "/screen.png" and the
 // token's value ("" when none).

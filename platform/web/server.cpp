@@ -15,6 +15,8 @@
 
 #include <cstdio>
 #include <deque>
+#include <functional>
+#include <list>
 #include <mutex>
 #include <set>
 
@@ -38,20 +40,28 @@ namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 using std::chrono::milliseconds;
 
-// Bounds: connections at once, a request's header, what a page may send in
-// one message, text messages waiting for a page, keys awaiting their work.
+// Bounds: the owner's connections at once (those that have shown the token),
+// strangers' connections at once (every connection is one until its first
+// request shows the token), a request's header, what a page may send in one
+// message, text messages waiting for a page, keys awaiting their work.
 constexpr int kMostConnections = 32;
+constexpr std::size_t kMostStrangers = 16;
 constexpr std::uint32_t kLongestHeader = 8192;
 constexpr std::uint64_t kLongestBody = 1024;
 constexpr std::size_t kLongestPageMessage = 64;
 constexpr std::size_t kMostNotes = 64;
 constexpr std::size_t kMostPendingKeys = 256;
+// An owner's request may take its time (a slow link); a stranger has a few
+// seconds for its whole request, so that slow strangers cannot hold their
+// share for long either.
 constexpr auto kRequestTime = std::chrono::seconds(20);
+constexpr auto kStrangerTime = std::chrono::seconds(3);
 constexpr auto kWatchSlice = milliseconds(50);
 // At the end, how long pages get to take the last frame and the exit code.
 constexpr auto kGoodbyeTime = milliseconds(300);
 
 class Panel;
+class Request;
 
 struct Server {
     asio::io_context io{1};
@@ -59,8 +69,14 @@ struct Server {
     Listener listener;
     std::string token;
     std::string cookie;
-    int connections = 0; // io thread
+    int owners = 0; // io thread, as the next ones
+    // Connections that have not shown the token, oldest first: when their
+    // share is full a new one pushes the oldest out, so no number of slow
+    // strangers keeps the owner's next connection from being read.
+    std::list<std::weak_ptr<Request>> strangers;
     std::set<std::shared_ptr<Panel>> panels;
+    // /screen.png requests that came before the first screen.
+    std::vector<std::function<void()>> awaiting_screen;
     std::shared_ptr<const remote::Snapshot> screen;
     std::shared_ptr<const remote::Picture> picture;
     std::optional<int> exit_code;
@@ -190,7 +206,7 @@ class Panel : public std::enable_shared_from_this<Panel> {
     void Gone() {
         if (gone_) return;
         gone_ = true;
-        --g_server->connections;
+        --g_server->owners;
         g_server->panels.erase(shared_from_this());
         if (g_server->exit_code && g_server->panels.empty()) g_server->Stop();
     }
@@ -211,11 +227,23 @@ class Request : public std::enable_shared_from_this<Request> {
   public:
     explicit Request(tcp::socket socket) : stream_(std::move(socket)) {}
 
+    // A new connection: a stranger until a request shows the token.
+    void Start() {
+        if (g_server->strangers.size() >= kMostStrangers) {
+            if (auto oldest = g_server->strangers.front().lock()) oldest->PushedOut();
+        }
+        place_ = g_server->strangers.insert(g_server->strangers.end(), weak_from_this());
+        listed_ = true;
+        // The whole request within the deadline, not each read.
+        stream_.expires_after(kStrangerTime);
+        Read();
+    }
+
     void Read() {
         parser_.emplace();
         parser_->header_limit(kLongestHeader);
         parser_->body_limit(kLongestBody);
-        stream_.expires_after(kRequestTime);
+        if (owner_) stream_.expires_after(kRequestTime);
         http::async_read(stream_, buffer_, *parser_,
                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
                              if (ec) return self->Close();
@@ -236,10 +264,23 @@ class Request : public std::enable_shared_from_this<Request> {
         const std::string_view cookie = CookieValue(
             std::string_view(cookie_field.data(), cookie_field.size()), g_server->cookie);
         const bool by_url = SameSecret(target.token, g_server->token);
+        const auto site_field = req["Sec-Fetch-Site"];
+        const std::string_view site(site_field.data(), site_field.size());
         const bool allowed = HostAllowed(host, g_server->listener) && OriginAllowed(origin, host) &&
+                             FetchSiteAllowed(site) &&
                              (by_url || SameSecret(cookie, g_server->token)) &&
                              (req.method() == http::verb::get || req.method() == http::verb::head);
         if (!allowed) return Reply(req, http::status::forbidden, "text/plain", "forbidden\n");
+        if (!owner_) {
+            // The owner's connections have their own slots, which no
+            // stranger can take.
+            if (g_server->owners >= kMostConnections)
+                return Reply(req, http::status::service_unavailable, "text/plain",
+                             "too many connections of the panel's own\n");
+            Unlist();
+            owner_ = true;
+            ++g_server->owners;
+        }
 
         if (target.path == "/ws") {
             if (!websocket::is_upgrade(req))
@@ -258,17 +299,27 @@ class Request : public std::enable_shared_from_this<Request> {
                          std::string(PanelPage()), by_url ? "Set-Cookie" : "", set);
         }
         if (target.path == "/screen.png") {
-            const auto screen = remote::LatestScreen();
-            std::vector<std::uint8_t> png;
-            std::string why;
-            if (!screen || !remote::RenderPng(*screen, &png, &why))
-                return Reply(req, http::status::service_unavailable, "text/plain",
-                             "no screen yet\n");
-            // Scripts tell screens apart by the sequence the page also knows.
-            return Reply(req, http::status::ok, "image/png", std::string(png.begin(), png.end()),
-                         "X-QM70-Sequence", std::to_string(screen->sequence));
+            // Before the first screen the answer waits for it.
+            if (!remote::LatestScreen() && !g_server->exit_code) {
+                g_server->awaiting_screen.push_back(
+                    [self = shared_from_this(), req] { self->Screen(req); });
+                return;
+            }
+            return Screen(req);
         }
         Reply(req, http::status::not_found, "text/plain", "not found\n");
+    }
+
+    void Screen(const Message& req) {
+        stream_.expires_after(kRequestTime); // the wait for the first screen is no stall
+        const auto screen = remote::LatestScreen();
+        std::vector<std::uint8_t> png;
+        std::string why = "the program ended before it showed a screen";
+        if (!screen || !remote::RenderPng(*screen, &png, &why))
+            return Reply(req, http::status::service_unavailable, "text/plain", why + "\n");
+        // Scripts tell screens apart by the sequence the page also knows.
+        return Reply(req, http::status::ok, "image/png", std::string(png.begin(), png.end()),
+                     "X-QM70-Sequence", std::to_string(screen->sequence));
     }
 
     // `field` and `value`: one more header ("" for none).
@@ -281,6 +332,8 @@ class Request : public std::enable_shared_from_this<Request> {
         res->set("X-Content-Type-Options", "nosniff");
         res->set("X-Frame-Options", "DENY");
         res->set("Referrer-Policy", "no-referrer");
+        // No page of another origin may even embed what the panel serves.
+        res->set("Cross-Origin-Resource-Policy", "same-origin");
         res->set("Content-Security-Policy",
                  "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "
                  "img-src 'self'; connect-src 'self'; frame-ancestors 'none'");
@@ -301,16 +354,31 @@ class Request : public std::enable_shared_from_this<Request> {
     void Close() {
         if (closed_) return;
         closed_ = true;
+        Unlist();
         if (handed_over_) return;
         beast::error_code ignored;
         stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-        --g_server->connections;
+        if (owner_) --g_server->owners;
+    }
+
+    // The oldest stranger, when a new connection needs its slot.
+    void PushedOut() {
+        Unlist();
+        beast::error_code ignored;
+        stream_.socket().close(ignored); // its read ends, and Close follows
+    }
+
+    void Unlist() {
+        if (!listed_) return;
+        listed_ = false;
+        g_server->strangers.erase(place_);
     }
 
     beast::tcp_stream stream_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
-    bool closed_ = false, handed_over_ = false;
+    std::list<std::weak_ptr<Request>>::iterator place_;
+    bool listed_ = false, owner_ = false, closed_ = false, handed_over_ = false;
 };
 
 void Accept() {
@@ -319,7 +387,7 @@ void Accept() {
             if (!g_server->exit_code) Accept();
             return;
         }
-        if (g_server->connections >= kMostConnections || g_server->exit_code) {
+        if (g_server->exit_code) {
             beast::error_code ignored;
             socket.close(ignored);
         } else {
@@ -327,8 +395,7 @@ void Accept() {
             // wait for the page's acknowledgement of the one before.
             beast::error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
-            ++g_server->connections;
-            std::make_shared<Request>(std::move(socket))->Read();
+            std::make_shared<Request>(std::move(socket))->Start();
         }
         Accept();
     });
@@ -354,15 +421,24 @@ void Server::Stop() {
 }
 
 // On the Asio thread.
+void AnswerAwaitingScreen() {
+    std::vector<std::function<void()>> waiting;
+    waiting.swap(g_server->awaiting_screen);
+    for (auto& answer : waiting)
+        answer();
+}
+
 void ShowEverywhere(std::shared_ptr<const remote::Snapshot> screen) {
     g_server->picture = remote::PictureOf(screen);
     g_server->screen = std::move(screen);
     for (const auto& panel : g_server->panels)
         panel->Show(g_server->picture, g_server->screen->sequence);
+    AnswerAwaitingScreen();
 }
 
 void EndEverywhere(int code) {
     g_server->exit_code = code;
+    AnswerAwaitingScreen();
     beast::error_code ignored;
     g_server->acceptor.close(ignored);
     if (g_server->panels.empty()) return g_server->Stop();

@@ -3,9 +3,12 @@
 // machine (it meets the program through platform/remote).
 //
 // The server answers GET / (the page, from memory), GET /screen.png (the
-// screen now) and the WebSocket at /ws (frames out, keys in); every request
-// must carry the token and pass the checks of access.h, else 403 with a
-// fixed text; a token with any other path gets 404. Nothing is read from disk.
+// screen now; before the first one it waits for it, 503 when the program
+// ended without one) and the WebSocket at /ws (frames out, keys in); every
+// request must carry the token and pass the checks of access.h, else 403
+// with a fixed text; a token with any other path gets 404. Nothing is read
+// from disk. Connections that have not shown the token have slots and a
+// deadline of their own (server.cpp), so they cannot keep the owner out.
 #pragma once
 
 #include <string>

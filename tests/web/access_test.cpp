@@ -45,6 +45,13 @@ INSTANTIATE_TEST_SUITE_P(
                     HostCase{"NoNameWhenEverywhere", "lab-pc.example:8070", &kEverywhere, false}),
     [](const testing::TestParamInfo<HostCase>& info) { return std::string(info.param.name); });
 
+TEST(FetchSiteTest, OnlyThisServersOwnPageOrTheUserAsked) {
+    for (const char* site : {"", "same-origin", "none", "Same-Origin"})
+        EXPECT_TRUE(FetchSiteAllowed(site)) << site;
+    for (const char* site : {"same-site", "cross-site", "cross-origin", "same-origin "})
+        EXPECT_FALSE(FetchSiteAllowed(site)) << site;
+}
+
 TEST(OriginTest, OnlyThisServersOwnPagesOrNoneAtAll) {
     EXPECT_TRUE(OriginAllowed("", "127.0.0.1:8070"));
     EXPECT_TRUE(OriginAllowed("http://127.0.0.1:8070", "127.0.0.1:8070"));

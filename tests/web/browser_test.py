@@ -15,6 +15,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import urllib.parse
@@ -282,7 +283,9 @@ class AccessTest(unittest.TestCase):
         self.assertIn("HttpOnly", cookie)
         self.assertIn("SameSite=Strict", cookie)
         pair = cookie.split(";")[0]
-        self.assertEqual(self.program.get("/screen.png", {"Cookie": pair}, token=False)[0], 200)
+        status, headers, _ = self.program.get("/screen.png", {"Cookie": pair}, token=False)
+        self.assertEqual(status, 200)
+        self.assertEqual(headers["Cross-Origin-Resource-Policy"], "same-origin")
         # The token's last character changed (to another one: a random token
         # may well end in "0").
         other = "1" if pair.endswith("0") else "0"
@@ -291,6 +294,12 @@ class AccessTest(unittest.TestCase):
     def test_another_host_or_origin(self):
         self.refused("/", {"Host": "evil.example:%d" % self.program.port})
         self.refused("/screen.png", {"Origin": "http://evil.example"})
+        # An <img> on a page of another port of this host sends the cookie
+        # and no Origin; the browser says where it came from.
+        for site in ("same-site", "cross-site"):
+            self.refused("/screen.png", {"Sec-Fetch-Site": site})
+        self.assertEqual(self.program.get("/screen.png", {"Sec-Fetch-Site": "same-origin"})[0],
+                         200)
         upgrade = {"Upgrade": "websocket", "Connection": "Upgrade",
                    "Sec-WebSocket-Key": "dGhlIHNhbXBsZSBub25jZQ==",
                    "Sec-WebSocket-Version": "13"}
@@ -303,6 +312,88 @@ class AccessTest(unittest.TestCase):
             with socket.create_connection(("127.0.0.1", self.program.port)) as s:
                 s.sendall(junk)
         self.assertEqual(self.program.get("/")[0], 200)
+
+
+class SlowStrangers:
+    """Connections without the token, each sending one more byte of a request
+    line every `period` seconds, reopened when the server drops one."""
+
+    def __init__(self, port, count=100, period=1.0):
+        self.port, self.count, self.period = port, count, period
+        self.request = b"GET /?x=" + b"a" * 4000 + b" HTTP/1.1\r\n"
+        self.dropped = 0
+        self.stopping = False
+        self.sockets = [self.connect() for _ in range(count)]
+        self.thread = threading.Thread(target=self.run)
+        self.thread.start()
+
+    def connect(self):
+        s = socket.create_connection(("127.0.0.1", self.port), timeout=PATIENCE)
+        s.setblocking(False)
+        return [s, 0]
+
+    def run(self):
+        start = time.monotonic()
+        tick = 0
+        while not self.stopping:
+            # Connection i's turn comes at its own phase of the period.
+            i = tick % self.count
+            due = start + (tick + 1) * self.period / self.count
+            time.sleep(max(0.0, due - time.monotonic()))
+            tick += 1
+            s, sent = self.sockets[i]
+            try:
+                closed = s.recv(65536) == b""
+            except BlockingIOError:
+                closed = False
+            except OSError:
+                closed = True
+            if not closed:
+                try:
+                    s.send(self.request[sent % len(self.request):][:1])
+                    self.sockets[i][1] += 1
+                except OSError:
+                    closed = True
+            if closed:
+                s.close()
+                self.dropped += 1
+                self.sockets[i] = self.connect()
+
+    def stop(self):
+        self.stopping = True
+        self.thread.join()
+        for s, _ in self.sockets:
+            s.close()
+
+
+class StrangersTest(unittest.TestCase):
+    """Without the token nobody keeps the owner out of the panel."""
+
+    def test_slow_strangers_do_not_keep_the_owner_out(self):
+        program = Program("fifomode", ["100000"])
+        self.addCleanup(program.end)
+        _, first, _ = program.get("/screen.png")
+        attack = SlowStrangers(program.port)
+        self.addCleanup(attack.stop)
+        # The attack holds every slot strangers may have before the owner comes.
+        wait_for(lambda: attack.dropped > 0, "the server to drop a stranger")
+        status, headers, _ = program.get("/")
+        self.assertEqual(status, 200)
+        cookie = {"Cookie": headers["Set-Cookie"].split(";")[0]}
+        sequences = []
+        for load in range(40):
+            status, headers, _ = program.get("/" if load % 2 else "/screen.png", cookie,
+                                             token=False)
+            self.assertEqual(status, 200, "load %d under the attack" % load)
+            if load % 2 == 0:
+                sequences.append(int(headers["X-QM70-Sequence"]))
+            time.sleep(0.1)
+        dropped = attack.dropped
+        attack.stop()
+        self.assertGreater(dropped, 100)  # strangers were cut over and over
+        # The acquisition went on meanwhile: new screens, no overrun's end.
+        self.assertGreater(sequences[-1], int(first["X-QM70-Sequence"]))
+        self.assertIsNone(program.process.poll())
 
 
 def main():
