@@ -43,7 +43,7 @@ set(CPACK_PACKAGE_CONTACT "${QM70_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
-# The libraries the programs link (SDL2, libpng, the C++ runtime) become the
+# The libraries the programs link (SDL2, libpng, ZeroMQ, the C++ runtime) become the
 # package's dependencies as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
@@ -56,10 +56,12 @@ set(CPACK_DEBIAN_PROGRAMS_DESCRIPTION "${QM70_PROGRAMS_DESCRIPTION}")
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME qm70-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_PACKAGE_SHLIBDEPS OFF)
-# An owner's program links the archive with SDL2 and libpng; its page points
-# to qm70(7) for the machine settings, which comes with the programs of the
-# same version.
-set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "qm70 (= ${PROJECT_VERSION}), libsdl2-dev, libpng-dev, pkg-config")
+# An owner's program links the archive with SDL2, libpng and ZeroMQ (the
+# live stream); its page points to qm70(7) for the machine settings, which
+# comes with the programs of the same version. The stream's example
+# subscribers take cppzmq, pyzmq and NumPy.
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "qm70 (= ${PROJECT_VERSION}), libsdl2-dev, libpng-dev, libzmq3-dev, pkg-config")
+set(CPACK_DEBIAN_DEV_PACKAGE_SUGGESTS "cppzmq-dev, python3-zmq, python3-numpy")
 set(CPACK_DEBIAN_DEV_DESCRIPTION "SDK for owners' own programs for the QM70 A/D board
 The board library of the QM70 acquisition suite and the platform its
 programs run on (a simulated board or real ports, the text console, the

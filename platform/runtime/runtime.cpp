@@ -12,6 +12,7 @@
 #include "platform/boot/boot.h"
 #include "platform/boot/capture.h"
 #include "platform/boot/scpi.h"
+#include "platform/boot/stream.h"
 #include "platform/boot/web.h"
 #include "platform/clock/clock.h"
 #include "platform/core/events.h"
@@ -119,6 +120,11 @@ void StartProgram(const char* name, const char* usage, int argc, char** argv) {
     // The machine first: on real ports it gives up root or capabilities, and
     // every file the program writes (the trace among them) is created after.
     if (!boot::Boot(std::getenv("QM70_BUS"), std::getenv("QM70_SIM"), &bus_error))
+        runtime::RefuseSetting(bus_error);
+    // Bound before any file is created, so that a port in use refuses the
+    // start with nothing touched; its end message goes out after every other
+    // restore step (the exit code they may still change).
+    if (!boot::BootStream(std::getenv("QM70_STREAM"), &bus_error))
         runtime::RefuseSetting(bus_error);
     if (const char* path = std::getenv("QM70_TRACE"); path && *path) {
         std::string error;

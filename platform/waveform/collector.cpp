@@ -28,6 +28,7 @@ void Collector::Feed(bool out, std::uint16_t port, std::uint16_t value, protocol
         // Samples may be lost anywhere since the last check that passed: no
         // block of this run is handed out any more.
         filling_ = false;
+        if (listener_ && overrun_ != decoder_.acquisition().number) listener_->Overrun(t);
         overrun_ = decoder_.acquisition().number;
         break;
     default:
@@ -96,6 +97,7 @@ void Collector::Complete() {
     if (back.kind == Kind::kChannel && back.words.size() > 1)
         back.interval_ns = double(last_taken_ - back.first_ns) / double(back.words.size() - 1);
     filling_ = false;
+    if (listener_) listener_->Completed(back);
     latest_.Publish();
 }
 

@@ -1,5 +1,5 @@
-// QM70_SCPI on a port another program holds: one line, exit code 2, and no
-// board port touched.
+// A server's port that another program holds (QM70_SCPI, QM70_STREAM): one
+// line, exit code 2, no board port touched and no file created.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -13,7 +13,7 @@
 namespace qm70::test {
 namespace {
 
-TEST(ScpiSetting, APortInUseIsRefusedBeforeAnyPortIsTouched) {
+TEST(ServerSetting, APortInUseIsRefusedBeforeAnyPortIsTouched) {
     int holder = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
@@ -23,16 +23,34 @@ TEST(ScpiSetting, APortInUseIsRefusedBeforeAnyPortIsTouched) {
     socklen_t length = sizeof sa;
     ::getsockname(holder, reinterpret_cast<sockaddr*>(&sa), &length);
     std::string where = "127.0.0.1:" + std::to_string(ntohs(sa.sin_port));
+    char dir[] = "/tmp/qm70-refusal-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string capture = std::string(dir) + "/capture.csv";
 
-    ProgramOptions o;
-    o.env["QM70_SCPI"] = where;
-    o.env["QM70_KEYS"] = "char:x";
-    ProgramRun run = RunProgram(POLLMODE_PATH, o);
+    struct Server {
+        const char* setting;
+        bool before_files; // refused before the trace and the capture are created
+    };
+    // QM70_SCPI is still bound after the files are opened.
+    for (auto [setting, before_files] : {Server{"QM70_SCPI", false}, Server{"QM70_STREAM", true}}) {
+        ProgramOptions o;
+        o.env[setting] = where;
+        o.env["QM70_KEYS"] = "char:x";
+        o.env["QM70_CAPTURE"] = capture;
+        ProgramRun run = RunProgram(POLLMODE_PATH, o);
+        EXPECT_EQ(run.exit_code, 2) << setting;
+        EXPECT_EQ(run.err, std::string("pollmode: ") + setting + "=" + where +
+                               ": cannot listen there (the port is in use)\n");
+        for (const auto& e : Events(run.trace))
+            EXPECT_TRUE(e.rfind("in", 0) != 0 && e.rfind("out", 0) != 0) << setting << ": " << e;
+        if (before_files) {
+            EXPECT_EQ(run.trace, "") << setting;
+            EXPECT_NE(::access(capture.c_str(), F_OK), 0) << setting << " created the capture";
+        }
+        ::unlink(capture.c_str());
+    }
     ::close(holder);
-    EXPECT_EQ(run.exit_code, 2);
-    EXPECT_EQ(run.err,
-              "pollmode: QM70_SCPI=" + where + ": cannot listen there (the port is in use)\n");
-    EXPECT_EQ(Events(run.trace), (std::vector<std::string>{"exit 2"}));
+    ::rmdir(dir);
 }
 
 } // namespace

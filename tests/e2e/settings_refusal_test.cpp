@@ -107,6 +107,11 @@ const BadValue kBadValues[] = {
      "QM70_WEB_TOKEN: a token is 16 to 128 of the characters A-Z a-z 0-9 - . _ ~\n"},
     {"QM70_SCPI", "99999",
      "QM70_SCPI=99999: the port must be a number from 1 to 65535 ([ADDR:]PORT)\n"},
+    {"QM70_STREAM", "99999",
+     "QM70_STREAM=99999: the port must be a number from 1 to 65535 ([ADDR:]PORT)\n"},
+    {"QM70_STREAM", "lab-pc:5570",
+     "QM70_STREAM=lab-pc:5570: not an IPv4 address before the port ([ADDR:]PORT, e.g. 5570 or "
+     "127.0.0.1:5570)\n"},
 };
 
 // Every program refuses a bad value of every machine setting, whether it uses

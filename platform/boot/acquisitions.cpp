@@ -1,0 +1,31 @@
+#include "platform/boot/acquisitions.h"
+
+#include "platform/boot/tap.h"
+#include "platform/capture/tap.h"
+#include "platform/waveform/collector.h"
+
+namespace qm70::boot {
+namespace {
+
+struct Acquisitions {
+    waveform::Latest latest;
+    waveform::Collector collector{latest};
+    Acquisitions() { Watch(capture::TapSink::Of(collector)); }
+};
+
+Acquisitions& The() {
+    static auto* acquisitions = new Acquisitions;
+    return *acquisitions;
+}
+
+} // namespace
+
+waveform::Collector& Collector() {
+    return The().collector;
+}
+
+waveform::Latest& LatestAcquisition() {
+    return The().latest;
+}
+
+} // namespace qm70::boot
