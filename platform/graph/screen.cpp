@@ -1,12 +1,8 @@
 #include "platform/graph/screen.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <unistd.h>
 
 #include "platform/core/events.h"
-#include "platform/core/output_file.h"
 #include "platform/core/program.h"
 #include "platform/picture/png_file.h"
 #include "platform/graph/state.h"
@@ -59,40 +55,7 @@ std::string SaveNextScreenshot(const char* stem, std::string* error) {
         *error = "no graphics screen is open";
         return "";
     }
-    auto numbered = [stem](unsigned n) {
-        char name[300];
-        std::snprintf(name, sizeof name, "%s-%03u.png", stem, n);
-        return std::string(name);
-    };
-    unsigned number = 0;
-    std::string why;
-    int fd = core::CreateNumbered(numbered, 1, 999, &number, &why);
-    if (fd < 0 && errno == EEXIST) {
-        *error = std::string(stem) + "-001.png to -999.png all exist";
-        return "";
-    }
-    std::string name = numbered(number);
-    if (fd < 0) {
-        *error = name + ": " + why;
-        return "";
-    }
-    std::FILE* file = fdopen(fd, "wb");
-    if (!file) {
-        *error = name + ": " + std::strerror(errno);
-        close(fd);
-        unlink(name.c_str());
-        return "";
-    }
-    bool written = WriteIndexedPng(file, State().fb, Palette(), &why);
-    if (std::fclose(file) != 0 && written) {
-        why = std::strerror(errno);
-        written = false;
-    }
-    if (written) return name;
-    // The file is ours (just made), and half a picture is no picture.
-    unlink(name.c_str());
-    *error = name + ": " + why;
-    return "";
+    return picture::WriteNumberedPng(stem, State().fb, Palette(), error);
 }
 
 void SaveNumberedScreenshot() {

@@ -24,10 +24,9 @@ Rgb PaletteColour(std::uint8_t index); // black for an index the card lacks
 
 // A PNG of the screen as it is now; false with a message in `error`.
 bool SaveScreenshot(const char* path, std::string* error);
-// The screen as the next free STEM-NNN.png (001 to 999) in the working
-// directory. The file is always a new one: a name that exists in any form (a
-// link, even one to nowhere, included) is passed over, so a shot never writes
-// through a link. The name taken, or "" with a message in `error`.
+// The screen as the next free STEM-NNN.png (picture::WriteNumberedPng: always
+// a new file, never through a link). The name taken, or "" with a message in
+// `error`.
 std::string SaveNextScreenshot(const char* stem, std::string* error);
 // PrintScreen: SaveNextScreenshot for the program's name, reported on stderr.
 void SaveNumberedScreenshot();

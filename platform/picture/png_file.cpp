@@ -1,7 +1,12 @@
 #include "platform/picture/png_file.h"
 
+#include <cerrno>
+#include <cstring>
 #include <png.h>
+#include <unistd.h>
 #include <vector>
+
+#include "platform/core/output_file.h"
 
 namespace qm70::picture {
 namespace {
@@ -82,6 +87,44 @@ bool WriteIndexedPng(std::vector<std::uint8_t>* out, const Framebuffer& fb,
                                    p.colours.data());
     out->resize(ok ? size : 0);
     return Written(ok, &p, error);
+}
+
+std::string WriteNumberedPng(const char* stem, const Framebuffer& fb,
+                             std::span<const Rgb> palette, std::string* error) {
+    auto numbered = [stem](unsigned n) {
+        char name[300];
+        std::snprintf(name, sizeof name, "%s-%03u.png", stem, n);
+        return std::string(name);
+    };
+    unsigned number = 0;
+    std::string why;
+    int fd = core::CreateNumbered(numbered, 1, 999, &number, &why);
+    if (fd < 0 && errno == EEXIST) {
+        *error = std::string(stem) + "-001.png to -999.png all exist";
+        return "";
+    }
+    std::string name = numbered(number);
+    if (fd < 0) {
+        *error = name + ": " + why;
+        return "";
+    }
+    std::FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        *error = name + ": " + std::strerror(errno);
+        close(fd);
+        unlink(name.c_str());
+        return "";
+    }
+    bool written = WriteIndexedPng(file, fb, palette, &why);
+    if (std::fclose(file) != 0 && written) {
+        why = std::strerror(errno);
+        written = false;
+    }
+    if (written) return name;
+    // The file is ours (just made), and half a picture is no picture.
+    unlink(name.c_str());
+    *error = name + ": " + why;
+    return "";
 }
 
 } // namespace qm70::picture

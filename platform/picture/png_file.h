@@ -24,4 +24,12 @@ bool WriteIndexedPng(const char* path, const Framebuffer& fb, std::span<const Rg
 bool WriteIndexedPng(std::vector<std::uint8_t>* out, const Framebuffer& fb,
                      std::span<const Rgb> palette, std::string* error);
 
+// As the next free STEM-NNN.png (001 to 999) in the working directory. The
+// file is always a new one: a name that exists in any form (a link, even one
+// to nowhere, included) is passed over, so a shot never writes through a
+// link, and a file that could not be filled is taken away again. The name
+// taken, or "" with a message in `error`.
+std::string WriteNumberedPng(const char* stem, const Framebuffer& fb,
+                             std::span<const Rgb> palette, std::string* error);
+
 } // namespace qm70::picture

@@ -46,7 +46,8 @@ constexpr int kFrameMs = 16;
 using Provider = void (*)();
 void SetGraphicsProvider(Provider provider); // nullptr: the graphics screen closed
 void SetTextProvider(Provider provider);
-// What PrintScreen from a client does (the graphics library sets it).
+// What PrintScreen from a client does (the console sets it, the graphics
+// library while its screen is open).
 void SetPrintScreen(void (*print)());
 
 void OfferGraphics(const picture::Framebuffer& fb, std::span<const picture::Rgb> palette,

@@ -28,9 +28,9 @@ constexpr std::size_t kKeyQueueSize = 64;
 
 // One key, as the key script writes it: a key name ("ins", "alt-x", "f1",
 // "ctrl-home"), "char:C", "break" (Ctrl-Break: the program ends with 255 at
-// once, keys still queued are dropped) or "printscreen" (the graphics screen
-// saved as PROGRAM-NNN.png in the program's working directory, as the
-// window's PrintScreen key does). "wait:" and "shot:" are refused: a remote
+// once, keys still queued are dropped) or "printscreen" (the screen as drawn,
+// graphics or text, saved as PROGRAM-NNN.png in the program's working
+// directory, as the window's PrintScreen key does). "wait:" and "shot:" are refused: a remote
 // client neither paces the program's key tests nor names files. Returns the
 // key's ticket, or 0 with the reason in `error` (a bad token, a full queue,
 // the program has ended, no server is on).

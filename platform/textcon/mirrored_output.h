@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/textcon/output.h"
 #include "platform/textcon/virtual_screen.h"
@@ -27,6 +28,10 @@ class MirroredOutput final : public Output {
 
     // Hands the screen to the remote panels when it changed since the last time.
     void HandOver();
+    // The screen as drawn, as the panels' picture of it, saved as the next
+    // free STEM-NNN.png (picture::WriteNumberedPng). The name, or "" with a
+    // message in `error`.
+    std::string SaveNumberedPicture(const char* stem, std::string* error) const;
 
   private:
     std::unique_ptr<Output> output_;

@@ -1,6 +1,7 @@
 #include "platform/textcon/setup.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -39,6 +40,20 @@ MirroredOutput* g_mirror = nullptr;
 
 void HandOverText() {
     if (g_mirror) g_mirror->HandOver();
+}
+
+// PrintScreen from a panel: the text screen saved as the scope saves its
+// graphics screen, PROGRAM-NNN.png in the working directory, told on stderr.
+void SaveTextScreenshot() {
+    if (!g_mirror) return;
+    const char* program = core::ProgramName();
+    if (!program || !*program) program = "qm70";
+    std::string error;
+    const std::string name = g_mirror->SaveNumberedPicture(program, &error);
+    if (!name.empty())
+        std::fprintf(stderr, "%s: screenshot saved as %s\n", program, name.c_str());
+    else
+        std::fprintf(stderr, "%s: no screenshot saved: %s\n", program, error.c_str());
 }
 
 // A Ctrl-Break while the program is already ending leaves that end to finish.
@@ -102,6 +117,8 @@ bool Start(const char* console, const char* key_script, std::string* error) {
         g_mirror = mirror.get();
         output = std::move(mirror);
         remote::SetTextProvider(HandOverText);
+        // The graphics library sets its own while its screen is open.
+        remote::SetPrintScreen(SaveTextScreenshot);
     }
     Install(std::move(output), std::move(script), std::move(terminal));
     HookOnce();

@@ -260,6 +260,41 @@ class ScpiTest(unittest.TestCase):
         inst.write(":KEY char:x")
         self.assertEqual(run.finish()[0], 1)
 
+    def test_console_printscreen_saves_the_text_screen(self):
+        # PrintScreen saves the screen as drawn, the picture :DISP:DATA? gives,
+        # as the next free PROGRAM-NNN.png: never through a link, never over a
+        # file. A screen that never changes (DC inputs, no noise) makes the
+        # picture at the key test the one asked for after it.
+        for program, args in (("pollmode", ()), ("fifomode", ("5000",))):
+            with self.subTest(program=program):
+                still = " ".join("ch%d=dc:%g" % (ch, ch / 4 - 2) for ch in range(16))
+                run = self.start(program, *args, trace=False,
+                                 env={"QM70_SIM": "clock=stepped noise=0 " + still})
+                with open(run.path("kept"), "wb") as f:
+                    f.write(b"not a picture")
+                os.symlink("kept", run.path("%s-001.png" % program))
+                inst = run.visa()
+                for _ in range(GUARD_SECONDS * 20):
+                    if "Channel 15" in inst.query(":DISP:TEXT?"):
+                        break
+                    time.sleep(0.05)
+                inst.write(":KEY PRINTSCREEN")
+                self.assertEqual(inst.query("*OPC?"), "1")
+                inst.write(":KEY PRINTSCREEN")
+                self.assertEqual(inst.query("*OPC?"), "1")
+                png = inst.query_binary_values(":DISP:DATA? PNG", datatype="B", container=bytes)
+                self.assertEqual(inst.query("SYST:ERR?"), '0,"No error"')
+                inst.write(":KEY char:x")
+                code, _, _ = run.finish()
+                self.assertEqual(code, 1, run.stderr)
+                for name in ("%s-002.png" % program, "%s-003.png" % program):
+                    with open(run.path(name), "rb") as f:
+                        self.assertEqual(f.read(), png, name)
+                    self.assertIn("%s: screenshot saved as %s\n" % (program, name), run.stderr)
+                with open(run.path("kept"), "rb") as f:
+                    self.assertEqual(f.read(), b"not a picture")
+                self.assertFalse(os.path.exists(run.path("%s-004.png" % program)))
+
     def test_http_post_executes_nothing_and_changes_nothing(self):
         env = {"QM70_SIM": "clock=stepped", "QM70_KEYS": "wait:300 char:x"}
         run = self.start("fifomode", "5000", env=env)
