@@ -17,6 +17,8 @@
 #include "platform/sim/settings.h"
 
 namespace qm70::sim {
+
+using namespace qm70::regmap;
 namespace {
 
 constexpr std::uint32_t kFastestDivider = 88; // 570 000 conversions per second

@@ -1,6 +1,9 @@
 #include "platform/protocol/decoder.h"
 
 namespace qm70::protocol {
+
+// The board's numbers are the register map's.
+using namespace qm70::regmap;
 namespace {
 
 constexpr std::uint16_t kCtlPacerFree = kCtlPacer | kCtlFree;

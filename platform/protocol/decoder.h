@@ -41,9 +41,6 @@ namespace qm70::protocol {
 
 using Ns = std::int64_t; // nanoseconds, the caller's clock
 
-// The board's numbers are the register map's.
-using namespace qm70::regmap;
-
 // "Normal", "Reverse", ... of an input mode (kModeNormal ...); nullptr for others.
 const char* ModeName(std::uint8_t mode);
 
@@ -77,7 +74,7 @@ struct Sample {
 // first), and the pacer divider.
 struct Shape {
     unsigned entries = 0;
-    std::array<std::uint16_t, kScanEntries> entry{};
+    std::array<std::uint16_t, regmap::kScanEntries> entry{};
     std::uint32_t divider = 0;
     bool operator==(const Shape& other) const;
     // Scans per second: 50 MHz / divider / entries (0 when not known).
@@ -103,7 +100,7 @@ struct Event {
 
 class Decoder {
   public:
-    explicit Decoder(std::uint16_t base = kDefaultBase) : base_(base) {}
+    explicit Decoder(std::uint16_t base = regmap::kDefaultBase) : base_(base) {}
 
     // One port access at time `t`. For a write, pass a time no later than the
     // access; for a read, no earlier: then a word dated after its read is
@@ -120,7 +117,7 @@ class Decoder {
     std::uint32_t divider() const { return divider_; }
     std::uint32_t counter() const { return counter_; }
     std::uint16_t threshold() const { return threshold_; } // register 0x27: words of a block
-    std::uint16_t scan_entry(unsigned i) const { return scan_[i % kScanEntries]; }
+    std::uint16_t scan_entry(unsigned i) const { return scan_[i % regmap::kScanEntries]; }
     unsigned ScanLength() const; // entries up to the one flagged last (or all 256)
 
     // The acquisition the next FIFO words belong to.
@@ -157,7 +154,7 @@ class Decoder {
     std::uint16_t read_reg_ = 0;
     std::uint16_t control_ = 0;
     std::uint16_t scan_index_ = 0;
-    std::array<std::uint16_t, kScanEntries> scan_{};
+    std::array<std::uint16_t, regmap::kScanEntries> scan_{};
     unsigned position_ = 0;
     std::uint32_t divider_ = 0;
     std::uint32_t counter_ = 0;

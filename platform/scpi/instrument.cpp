@@ -462,7 +462,7 @@ void Instrument::SreQuery(const Unit& unit, std::string* out) {
 
 // The self-test the board offers: it answers its identification word.
 void Instrument::TstQuery(const Unit& unit, std::string* out) {
-    if (Takes(unit, 0, 0)) *out += acquisitions_.board_id() == 0xCAFE ? "0" : "1";
+    if (Takes(unit, 0, 0)) *out += acquisitions_.board_id() == regmap::kBoardId ? "0" : "1";
 }
 
 void Instrument::ErrorQuery(const Unit& unit, std::string* out) {

@@ -13,6 +13,9 @@
 #include "platform/trace/trace.h"
 
 namespace qm70::sim {
+
+// The board's numbers are the register map's.
+using namespace qm70::regmap;
 namespace {
 
 // A hold shorter than this (real time) spins: a sleep would overshoot it.

@@ -58,7 +58,7 @@
 
 namespace qm70::sim {
 
-constexpr std::uint16_t kBoardBase = kDefaultBase;
+constexpr std::uint16_t kBoardBase = regmap::kDefaultBase;
 constexpr SimNs kRealHoldNs = 10'000'000;     // real time, per held access
 constexpr SimNs kIdleEveryRealNs = 2'000'000; // real time between idle steps
 constexpr SimNs kSteppedHoldNs = 10'000'000;  // simulated time, per held access

@@ -8,6 +8,9 @@
 #include "platform/trace/trace.h"
 
 namespace qm70::sim {
+
+// The board's numbers are the register map's.
+using namespace qm70::regmap;
 namespace {
 
 // A batch this long or longer is converted an entry at a time.
@@ -57,7 +60,7 @@ void Qm70::DataReadWhileBusy() {
 
 std::uint16_t Qm70::BadRead(std::uint16_t offset) {
     Fault("fault qm70 in16 at offset %u", offset);
-    return 0xFFFF;
+    return kOpenBus;
 }
 
 void Qm70::Write(std::uint16_t offset, std::uint16_t value, SimNs t) {
@@ -80,10 +83,10 @@ void Qm70::Write(std::uint16_t offset, std::uint16_t value, SimNs t) {
         break;
     case kResetPort:
         BreakPoll();
-        if (value == 0xFFFF) {
+        if (value == kResetHold) {
             Reset();
             s_.in_reset = true;
-        } else if (value == 0) {
+        } else if (value == kResetRelease) {
             s_.in_reset = false;
         } else {
             Fault("fault qm70 reset port written with 0x%04x", value);

@@ -127,16 +127,14 @@
 
 namespace qm70::sim {
 
-// The model speaks the register map's names (ports, status and control
-// bits, register numbers, scan-entry fields, the time base).
-using namespace qm70::regmap;
-
 constexpr SimNs kAccessNs = 1200;         // a register access, command to busy clear
 constexpr SimNs kConversionNs = 1750;     // one conversion, start to word in the FIFO
 constexpr std::uint32_t kMinDivider = 88; // the converter's pace: one conversion per 1.76 us
 
 constexpr std::uint16_t kResetThresholdSet = 0x8000;
 constexpr std::uint16_t kResetThresholdClear = 0x7FFF;
+// What a read of an offset the board does not decode answers.
+constexpr std::uint16_t kOpenBus = 0xFFFF;
 
 enum class TriggerKind { kRising, kFalling, kNow, kNone };
 
@@ -147,7 +145,7 @@ struct TriggerSource {
 };
 
 struct BoardConfig {
-    std::uint16_t id = 0xCAFE;
+    std::uint16_t id = regmap::kBoardId;
     InputSetup inputs;
     std::size_t fifo_words = 65536;
     TriggerSource trigger;
@@ -169,24 +167,24 @@ class Qm70 {
         Sync(t);
         std::uint16_t value;
         switch (offset) {
-        case kFifoPort:
+        case regmap::kFifoPort:
             value = ReadFifo();
             break;
-        case kCommandPort:
+        case regmap::kCommandPort:
             value = Status();
             break;
-        case kDataPort:
+        case regmap::kDataPort:
             if (s_.busy) [[unlikely]]
                 DataReadWhileBusy();
             value = s_.data_out;
             break;
-        case kIdPort:
+        case regmap::kIdPort:
             value = config_.id;
             break;
         default:
             value = BadRead(offset);
         }
-        last_was_status_ = offset == kCommandPort;
+        last_was_status_ = offset == regmap::kCommandPort;
         last_status_ = value;
         return value;
     }
@@ -218,7 +216,7 @@ class Qm70 {
     [[gnu::always_inline]] SimNs PollHold(std::uint16_t offset, bool write, std::uint16_t value,
                                           SimNs t) {
         Sync(t);
-        if (offset != kCommandPort) return t;
+        if (offset != regmap::kCommandPort) return t;
         if (!write) return last_was_status_ && last_status_ == Status() ? StatusChangeTime() : t;
         return CommandHold(value, t);
     }
@@ -252,16 +250,16 @@ class Qm70 {
     // Everything the board holds; the reset state is a default-built State.
     struct State {
         // registers
-        std::uint16_t control = 0;                            // 0x424
-        std::uint16_t scan_index = 0;                         // 0x420
-        std::array<std::uint16_t, kScanEntries> scan{};       // 0x421
-        std::uint16_t scan_position = 0;                      // 0x422
-        std::uint16_t threshold_set = kResetThresholdSet;     // 0x27
-        std::uint16_t threshold_clear = kResetThresholdClear; // 0x28
-        std::uint32_t divider = 0;                            // 0x42A, 0x42B
-        std::uint32_t counter = 0;                            // 0x425, 0x426
-        std::uint16_t irq = 0;                                // 0x414
-        std::uint16_t abort = 0;                              // 0x412
+        std::uint16_t control = 0;                              // 0x424
+        std::uint16_t scan_index = 0;                           // 0x420
+        std::array<std::uint16_t, regmap::kScanEntries> scan{}; // 0x421
+        std::uint16_t scan_position = 0;                        // 0x422
+        std::uint16_t threshold_set = kResetThresholdSet;       // 0x27
+        std::uint16_t threshold_clear = kResetThresholdClear;   // 0x28
+        std::uint32_t divider = 0;                              // 0x42A, 0x42B
+        std::uint32_t counter = 0;                              // 0x425, 0x426
+        std::uint16_t irq = 0;                                  // 0x414
+        std::uint16_t abort = 0;                                // 0x412
         // register protocol
         bool in_reset = false;
         bool busy = false;
@@ -287,8 +285,8 @@ class Qm70 {
     };
 
     std::uint16_t Status() const {
-        return (s_.busy ? kStatusBusy : 0) | (fifo_.empty() ? 0 : kStatusNotEmpty) |
-               (s_.threshold ? kStatusThreshold : 0);
+        return (s_.busy ? regmap::kStatusBusy : 0) | (fifo_.empty() ? 0 : regmap::kStatusNotEmpty) |
+               (s_.threshold ? regmap::kStatusThreshold : 0);
     }
     void SyncRunning(SimNs t);
     [[gnu::cold]] void DataReadWhileBusy();
@@ -360,7 +358,7 @@ class Qm70 {
     Fifo fifo_;
     State s_;
     SimNs now_ = 0;
-    SimNs period_ = kMinDivider * kTimeBaseNs;
+    SimNs period_ = kMinDivider * regmap::kTimeBaseNs;
 
     // statistics, kept across resets
     std::uint64_t faults_ = 0;
@@ -375,7 +373,7 @@ class Qm70 {
         bool valid = false;
         std::uint16_t value = 0;
     };
-    std::array<Answer, kLiveRegisters> answers_{}; // per live register (LiveIndex)
+    std::array<Answer, regmap::kLiveRegisters> answers_{}; // per live register (LiveIndex)
 };
 
 } // namespace qm70::sim

@@ -8,6 +8,9 @@
 
 namespace qm70::sim {
 
+// The board's numbers are the register map's.
+using namespace qm70::regmap;
+
 SimNs Qm70::CommandHold(std::uint16_t command, SimNs t) const {
     if (command & kWriteFlag || s_.busy) return t;
     std::uint16_t reg = command & kRegisterMask;

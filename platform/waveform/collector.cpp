@@ -5,8 +5,6 @@ namespace {
 
 using protocol::Origin;
 
-constexpr std::uint16_t kIdPort = 6;
-
 } // namespace
 
 void Collector::Feed(bool out, std::uint16_t port, std::uint16_t value, protocol::Ns t) {
@@ -18,7 +16,7 @@ void Collector::Feed(bool out, std::uint16_t port, std::uint16_t value, protocol
     case protocol::Kind::kRegisterWrite:
         // A change of the scan list or the control register ends a run of
         // single conversions.
-        if (source_ == 0 && (e.reg == protocol::kRegScanEntry || e.reg == protocol::kRegControl))
+        if (source_ == 0 && (e.reg == regmap::kRegScanEntry || e.reg == regmap::kRegControl))
             filling_ = false;
         break;
     case protocol::Kind::kReset:
@@ -32,7 +30,7 @@ void Collector::Feed(bool out, std::uint16_t port, std::uint16_t value, protocol
         overrun_ = decoder_.acquisition().number;
         break;
     default:
-        if (!out && port == protocol::kDefaultBase + kIdPort) latest_.SetBoardId(value);
+        if (!out && port == regmap::kDefaultBase + regmap::kIdPort) latest_.SetBoardId(value);
         break;
     }
 }
@@ -64,7 +62,8 @@ void Collector::Word() {
             if (!Begin(record ? Kind::kRecord : Kind::kBlock, length)) return;
             back.entries = a.shape.entries ? a.shape.entries : 1;
             for (unsigned i = 0; i < back.entries; ++i)
-                back.entry[i] = a.shape.entry[(s.position + i) % back.entries] & 0x7FFF;
+                back.entry[i] =
+                    a.shape.entry[(s.position + i) % back.entries] & ~regmap::kEntryLast;
             back.interval_ns = double(a.period);
             source_ = s.acquisition;
         }

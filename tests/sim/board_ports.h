@@ -15,14 +15,14 @@
 namespace qm70::sim::test {
 
 // The board's ports at the default base.
-constexpr std::uint16_t kFifo = kDefaultBase + kFifoPort;
-constexpr std::uint16_t kCommand = kDefaultBase + kCommandPort;
-constexpr std::uint16_t kData = kDefaultBase + kDataPort;
-constexpr std::uint16_t kId = kDefaultBase + kIdPort;
-constexpr std::uint16_t kReset = kDefaultBase + kResetPort;
+constexpr std::uint16_t kFifo = regmap::kDefaultBase + regmap::kFifoPort;
+constexpr std::uint16_t kCommand = regmap::kDefaultBase + regmap::kCommandPort;
+constexpr std::uint16_t kData = regmap::kDefaultBase + regmap::kDataPort;
+constexpr std::uint16_t kId = regmap::kDefaultBase + regmap::kIdPort;
+constexpr std::uint16_t kReset = regmap::kDefaultBase + regmap::kResetPort;
 
-constexpr std::uint8_t kNormal = kModeNormal, kReverse = kModeReverse, kReference = kModeReference,
-                       kGround = kModeGround;
+constexpr std::uint8_t kNormal = regmap::kModeNormal, kReverse = regmap::kModeReverse,
+                       kReference = regmap::kModeReference, kGround = regmap::kModeGround;
 constexpr SimNs kUs = 1000, kMs = 1000 * kUs;
 
 class Board {
@@ -54,60 +54,62 @@ class Board {
     }
     void WriteReg(std::uint16_t reg, std::uint16_t value) {
         m->Out16(kData, value);
-        m->Out16(kCommand, reg | kWriteFlag);
-        EXPECT_TRUE(WaitStatus(kStatusBusy, 0)) << m->Dump();
+        m->Out16(kCommand, reg | regmap::kWriteFlag);
+        EXPECT_TRUE(WaitStatus(regmap::kStatusBusy, 0)) << m->Dump();
     }
     std::uint16_t ReadReg(std::uint16_t reg) {
         m->Out16(kCommand, reg);
-        EXPECT_TRUE(WaitStatus(kStatusBusy, 0)) << m->Dump();
+        EXPECT_TRUE(WaitStatus(regmap::kStatusBusy, 0)) << m->Dump();
         return m->In16(kData);
     }
-    std::uint32_t Count() { return ReadReg(kRegFifoCount); }
+    std::uint32_t Count() { return ReadReg(regmap::kRegFifoCount); }
 
     void ResetBoard() {
-        m->Out16(kReset, kResetHold);
-        m->Out16(kReset, kResetRelease);
+        m->Out16(kReset, regmap::kResetHold);
+        m->Out16(kReset, regmap::kResetRelease);
     }
     static std::uint16_t Entry(unsigned channel, std::uint8_t mode, bool last) {
-        return std::uint16_t(channel | mode << kEntryModeShift | (last ? kEntryLast : 0));
+        return std::uint16_t(channel | mode << regmap::kEntryModeShift |
+                             (last ? regmap::kEntryLast : 0));
     }
     void SingleChannel(std::uint8_t channel, std::uint8_t mode) {
-        WriteReg(kRegControl, 0);
-        WriteReg(kRegScanIndex, 0);
-        WriteReg(kRegScanPosition, 0);
-        WriteReg(kRegScanEntry, Entry(channel, mode, true));
-        WriteReg(kRegControl, kCtlSoft);
+        WriteReg(regmap::kRegControl, 0);
+        WriteReg(regmap::kRegScanIndex, 0);
+        WriteReg(regmap::kRegScanPosition, 0);
+        WriteReg(regmap::kRegScanEntry, Entry(channel, mode, true));
+        WriteReg(regmap::kRegControl, regmap::kCtlSoft);
     }
     // A scan list first..last, left in the software-conversion state when `soft`.
     void ScanList(std::uint8_t first, std::uint8_t last, std::uint8_t mode, bool soft = false) {
-        WriteReg(kRegControl, 0);
+        WriteReg(regmap::kRegControl, 0);
         for (unsigned ch = first; ch <= last; ++ch) {
-            WriteReg(kRegScanIndex, std::uint16_t(ch - first));
-            WriteReg(kRegScanEntry, Entry(ch, mode, ch == last));
+            WriteReg(regmap::kRegScanIndex, std::uint16_t(ch - first));
+            WriteReg(regmap::kRegScanEntry, Entry(ch, mode, ch == last));
         }
-        WriteReg(kRegScanPosition, 0);
-        if (soft) WriteReg(kRegControl, kCtlSoft);
+        WriteReg(regmap::kRegScanPosition, 0);
+        if (soft) WriteReg(regmap::kRegControl, regmap::kCtlSoft);
     }
     // One software conversion, waited for and read.
     std::uint16_t Convert() {
         Start();
-        EXPECT_TRUE(WaitStatus(kStatusNotEmpty, kStatusNotEmpty)) << m->Dump();
+        EXPECT_TRUE(WaitStatus(regmap::kStatusNotEmpty, regmap::kStatusNotEmpty)) << m->Dump();
         return Fifo();
     }
     void Divider(std::uint32_t divider) {
-        WriteReg(kRegDividerLow, std::uint16_t(divider & 0xFFFF));
-        WriteReg(kRegDividerHigh, std::uint16_t(divider >> 16));
+        WriteReg(regmap::kRegDividerLow, std::uint16_t(divider & 0xFFFF));
+        WriteReg(regmap::kRegDividerHigh, std::uint16_t(divider >> 16));
     }
     void Counter(std::uint32_t count) {
-        WriteReg(kRegCounterLow, std::uint16_t(count & 0xFFFF));
-        WriteReg(kRegCounterHigh, std::uint16_t(count >> 16));
+        WriteReg(regmap::kRegCounterLow, std::uint16_t(count & 0xFFFF));
+        WriteReg(regmap::kRegCounterHigh, std::uint16_t(count >> 16));
     }
     std::uint32_t ReadCounter() {
-        return ReadReg(kRegCounterLow) | std::uint32_t(ReadReg(kRegCounterHigh)) << 16;
+        return ReadReg(regmap::kRegCounterLow) | std::uint32_t(ReadReg(regmap::kRegCounterHigh))
+                                                     << 16;
     }
     void Thresholds(std::uint16_t set, std::uint16_t clear) {
-        WriteReg(kRegThresholdSet, set);
-        WriteReg(kRegThresholdClear, clear);
+        WriteReg(regmap::kRegThresholdSet, set);
+        WriteReg(regmap::kRegThresholdClear, clear);
     }
 };
 

@@ -20,6 +20,8 @@
 #include "tests/support/case_name.h"
 
 namespace qm70::sim::test {
+
+using namespace qm70::regmap;
 namespace {
 
 TEST(SineTable, WithinItsBoundOfTheLibrarySine) {

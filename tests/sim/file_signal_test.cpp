@@ -16,6 +16,8 @@
 #include "tests/sim/board_ports.h"
 
 namespace qm70::sim::test {
+
+using namespace qm70::regmap;
 namespace {
 
 class FileSignal : public ::testing::Test {

@@ -6,6 +6,8 @@
 #include "tests/support/case_name.h"
 
 namespace qm70::sim::test {
+
+using namespace qm70::regmap;
 namespace {
 
 constexpr std::uint32_t kRecord = 400;
