@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WebStart, TheStartLineNamesThePanelsAddressWithItsToken) {
     ProgramOptions o;
-    o.env["QM70_WEB"] = "0";
+    o.env["QM70_WEB"] = std::string(1, '0'); // (a one-character literal trips GCC 12's false -Wrestrict)
     o.env["QM70_WEB_TOKEN"] = "0123456789abcdef0123";
     o.env["QM70_KEYS"] = "char:x";
     const ProgramRun run = RunProgram(POLLMODE_PATH, o);
