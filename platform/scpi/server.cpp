@@ -136,12 +136,14 @@ struct Server::State {
     }
     // One message from client `id`: executed at once when the instrument is
     // idle and nothing waits before it (two thread hand-offs fewer for the
-    // common query), else queued for the executor; in order either way.
+    // common query), else queued for the executor; in order either way. An
+    // answer of this client's still on its way back from the executor is
+    // something before it too: the answer given here would overtake it.
     void Take(Instrument& instrument, std::uint64_t id, Client& c, Incoming&& line) {
         bool here = false;
         {
             std::lock_guard<std::mutex> hold(lock);
-            here = !busy && jobs.empty() && !MayWait(line);
+            here = !busy && jobs.empty() && c.waiting == 0 && !MayWait(line);
             if (here) {
                 busy = true;
             } else {

@@ -104,6 +104,19 @@ TEST_F(ServerTest, AnswersEachClientItsOwnQueries) {
     EXPECT_EQ(a.Ask("*ESE?"), "4"); // one instrument
 }
 
+// A message that waits goes to the executor and the next may run on the I/O
+// thread at once: its answer must still come after the first one's. The
+// window is a thread hand-off wide, so many rounds look for it.
+TEST_F(ServerTest, AnswersComeInTheOrderTheQueriesWereSentWhenOneWaited) {
+    Client a(server.port());
+    for (int round = 0; round < 2000; ++round) {
+        a.Send("*OPC?\n");
+        a.Send("*ESE?\n");
+        ASSERT_EQ(a.Line(), "1") << "round " << round;
+        ASSERT_EQ(a.Line(), "0") << "round " << round;
+    }
+}
+
 TEST_F(ServerTest, AClientPastTheBoundIsToldWhyAndClosedWithNothingExecuted) {
     std::vector<std::unique_ptr<Client>> held;
     for (int i = 0; i < Server::kMaxClients; ++i) {
