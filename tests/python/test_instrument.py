@@ -91,3 +91,75 @@ def test_no_acquisition_yet_is_an_error_not_an_empty_waveform(start):
     assert none.value.code == -230
     inst.key("alt-x")
     assert run.finish()[0] == 0
+
+
+# Each setting: a value between entries, the entry it rounds to, and one past
+# the far end with that end.
+SETTINGS = [
+    ("volts_per_division", 0.3, 0.2, 5.0, 1.0),
+    ("timebase_scale", 0.0011, 0.001, 1e-6, 0.0005),
+    ("points", 3000, 2000, 10 ** 6, 20000),
+]
+
+
+@pytest.mark.parametrize("name,between,nearest,beyond,end", SETTINGS, ids=[s[0] for s in SETTINGS])
+def test_a_setting_is_rounded_to_its_table_and_read_back(start, name, between, nearest, beyond, end):
+    run = start("scope", scpi=True, trace=False, env=STEPPED)
+    inst = qm70.Instrument(run.address)
+    default = getattr(inst, name)
+    setattr(inst, name, between)
+    assert getattr(inst, name) == pytest.approx(nearest)
+    with pytest.raises(qm70.InstrumentError) as past:
+        setattr(inst, name, beyond)
+    assert past.value.code == -222
+    assert getattr(inst, name) == pytest.approx(end)  # set all the same, to the end entry
+    inst.reset()
+    assert getattr(inst, name) == pytest.approx(default)
+    inst.key("alt-x")
+    assert run.finish()[0] == 0
+
+
+def test_learnt_settings_restore_a_fresh_scope(start):
+    first = start("scope", scpi=True, trace=False, env=STEPPED)
+    inst = qm70.Instrument(first.address)
+    inst.mode = "SINGle"
+    inst.volts_per_division = 0.5
+    inst.volts_offset = 3
+    inst.timebase_scale = 0.002
+    inst.points = 4000
+    inst.time_offset = 20
+    learnt = inst.learn()
+    shown = (inst.mode, inst.volts_per_division, inst.volts_offset, inst.timebase_scale,
+             inst.points, inst.time_offset)
+    inst.key("alt-x")
+    assert first.finish()[0] == 0
+
+    second = start("scope", scpi=True, trace=False, env=STEPPED)
+    fresh = qm70.Instrument(second.address)
+    fresh.restore(learnt)
+    assert (fresh.mode, fresh.volts_per_division, fresh.volts_offset, fresh.timebase_scale,
+            fresh.points, fresh.time_offset) == shown == ("SING", 0.5, 3, 0.002, 4000, 20)
+    assert fresh.sample_rate == pytest.approx(40 / 0.002)
+    fresh.key("alt-x")
+    assert second.finish()[0] == 0
+
+
+def test_the_console_programs_measurements_are_their_screen_s_figures(start):
+    run = start("fifomode", 20000, scpi=True, trace=False, env={"QM70_SIM": "noise=0.01"})
+    inst = qm70.Instrument(run.address)
+    while True:  # a block's figures, read while its report is on the screen
+        rows = inst.text()
+        try:
+            figures = [(inst.measure("code", ch), inst.measure("vaverage", ch),
+                        inst.measure("vpp", ch)) for ch in range(16)]
+        except qm70.InstrumentError as none_yet:
+            assert none_yet.code == -230  # no block reported yet
+            continue
+        if inst.text() == rows:
+            break
+    inst.key("char:x")
+    inst.close()
+    assert run.finish()[0] == 1
+    for ch in range(16):
+        fields = rows[2 + ch].split("Data")[1].split()
+        assert figures[ch] == (int(fields[0]), float(fields[1]), float(fields[4])), rows[2 + ch]
