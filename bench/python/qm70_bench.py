@@ -96,7 +96,8 @@ def waveform_ratio():
 def stream_keeps_up():
     port = free_port()
     proc, _ = start("console/fifomode", "570000", extra={"QM70_STREAM": "127.0.0.1:%d" % port})
-    stream = qm70.Stream("127.0.0.1:%d" % port)
+    stream = qm70.Stream("127.0.0.1:%d" % port, timeout=30)
+    stream.wait_ready()
     received = 0
     end = time.monotonic() + SECONDS
     first = None

@@ -15,8 +15,9 @@ The manual page is qm70-python(7).
 from ._capture import Capture, Loss, capture_files, read_capture
 from ._errors import CaptureError, InstrumentError, Qm70Error, StreamError
 from ._instrument import Instrument
+from ._stream import Stream
 from ._waveform import Waveform
 
 __all__ = ["Capture", "CaptureError", "Instrument", "InstrumentError", "Loss", "Qm70Error",
-           "StreamError", "Waveform", "capture_files", "read_capture"]
+           "Stream", "StreamError", "Waveform", "capture_files", "read_capture"]
 __version__ = "0.1"

@@ -6,12 +6,14 @@ The programs' paths come from QM70_TEST_POLLMODE, _FIFOMODE, _INTMODE and
 _SCOPE (tests/python/CMakeLists.txt sets them)."""
 
 import ctypes
+import fcntl
 import os
 import shutil
 import signal
 import socket
 import subprocess
 import tempfile
+import threading
 import time
 
 import pytest
@@ -42,13 +44,23 @@ def fifo_reads(trace):
 
 
 class Program:
-    """One program run in a folder of its own."""
+    """One program run in a folder of its own. With `hold`, its trace goes
+    into a FIFO that is read only after release(): the program waits at its
+    first trace lines, so that a subscriber can attach before its first
+    acquisition."""
 
-    def __init__(self, name, args=(), env=None, scpi=False, stream=False, trace=True):
+    def __init__(self, name, args=(), env=None, scpi=False, stream=False, trace=True,
+                 hold=False):
         self.dir = tempfile.mkdtemp(prefix="qm70-python-")
         e = {k: v for k, v in os.environ.items() if not k.startswith("QM70_")}
         e.update(QM70_CONSOLE="screen", QM70_DISPLAY="headless")
-        if trace:
+        self.fifo = self.reader = None
+        self.chunks = []
+        if hold:
+            os.mkfifo(self.path("trace"))
+            self.fifo = os.open(self.path("trace"), os.O_RDONLY | os.O_NONBLOCK)
+            fcntl.fcntl(self.fifo, fcntl.F_SETPIPE_SZ, 4096)
+        if trace or hold:
             e["QM70_TRACE"] = self.path("trace")
         self.scpi = free_port() if scpi else None
         self.stream = free_port() if stream else None
@@ -66,6 +78,24 @@ class Program:
     @property
     def address(self):
         return "127.0.0.1:%d" % self.scpi
+
+    @property
+    def stream_address(self):
+        return "127.0.0.1:%d" % self.stream
+
+    def release(self):
+        """Lets a held program run: its trace is read from now on."""
+        fcntl.fcntl(self.fifo, fcntl.F_SETFL, 0)
+
+        def drain():
+            while True:
+                chunk = os.read(self.fifo, 1 << 20)
+                if not chunk:
+                    return
+                self.chunks.append(chunk)
+
+        self.reader = threading.Thread(target=drain, daemon=True)
+        self.reader.start()
 
     def path(self, name):
         return os.path.join(self.dir, name)
@@ -93,7 +123,10 @@ class Program:
             raise AssertionError("the program did not end: %r" % err)
         self.stderr = err.decode(errors="replace")
         trace = ""
-        if os.path.exists(self.path("trace")):
+        if self.reader:
+            self.reader.join(GUARD_SECONDS)
+            trace = b"".join(self.chunks).decode()
+        elif os.path.exists(self.path("trace")):
             with open(self.path("trace")) as f:
                 trace = f.read()
         return self.proc.returncode, out.decode(errors="replace"), trace
@@ -105,6 +138,8 @@ class Program:
         for pipe in (self.proc.stdout, self.proc.stderr):
             if pipe:
                 pipe.close()
+        if self.fifo is not None:
+            os.close(self.fifo)
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
