@@ -39,6 +39,8 @@ TEST(Framer, LinesEndAtLineFeedsAndLoseTheirCarriageReturn) {
 
 TEST(Framer, ABlockKeepsItsLineFeeds) {
     EXPECT_EQ(Lines(":X #14a\nb\n;*CLS\n"), (Shown{":X #14a\nb\n;*CLS"}));
+    // A block's last byte ends it: the line feed after it ends the line.
+    EXPECT_EQ(Lines(":X #13abc\n*IDN?\n"), (Shown{":X #13abc", "*IDN?"}));
     // Not a block: '#' without a length ends at the line feed as usual.
     EXPECT_EQ(Lines(":X #A\n*CLS\n"), (Shown{":X #A", "*CLS"}));
 }

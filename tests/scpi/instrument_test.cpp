@@ -139,6 +139,7 @@ const ErrorCase kErrors[] = {
     {"KeyRefused", ":KEY nokey", "-224", 16},
     {"ConsoleOnly", ":DISP:TEXT?", "-221", 16},
     {"ScreenRow", "*ESE 1;:DISP:TEXT? 26", "-222", 16},
+    {"RecordNeverStarted", ":SING;*WAI", "-200", 16},
 };
 
 INSTANTIATE_TEST_SUITE_P(Instrument, ErrorClasses, testing::ValuesIn(kErrors),

@@ -85,6 +85,7 @@ const Case kCases[] = {
     {"UnterminatedString", ":KEY \"abc", " !-151"},
     {"ShortBlock", ":X #210abc", " !-161"},
     {"BlockLengthNotDigits", ":X #2ab", " !-161"},
+    {"BlockLengthColonIsNoTen", ":X #1:0123456789", " !-161"},
     {"HashWithoutDigit", ":X #H1F", " !-161"},
     {"MnemonicTooLong", ":ABCDEFGHIJKLM?", " !-112"},
     {"CharacterDataTooLong", ":X ABCDEFGHIJKLM", " !-144"},
