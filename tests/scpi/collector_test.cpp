@@ -92,26 +92,42 @@ TEST_F(CollectorTest, AChannelIsAThousandConversionsOfOneEntry) {
     EXPECT_GT(a.interval_ns, 0.0);
 }
 
-TEST_F(CollectorTest, AFreeRunsBlockIsTheThresholdsWordsFromAMultipleOfIt) {
-    constexpr std::uint16_t kBlock = 800;
-    SetFifoThresholds(kBlock, kBlock - 1);
+// A threshold of whole scans, and one that is not: the second block then
+// starts in the middle of the scan, and its entries are named from there.
+struct BlockCase {
+    const char* name;
+    std::uint16_t block;
+    friend void PrintTo(const BlockCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class FreeRunBlock : public CollectorTest, public testing::WithParamInterface<BlockCase> {};
+
+TEST_P(FreeRunBlock, IsTheThresholdsWordsFromAMultipleOfIt) {
+    const std::uint16_t block = GetParam().block;
+    SetFifoThresholds(block, block - 1);
     SetScanList(0, 7, 0);
     SetConversionRate(100000);
     StartPaced();
-    for (int block = 0; block < 2; ++block) {
-        Wait(SimNs(kBlock) * 10'000);
-        for (int i = 0; i < kBlock; ++i)
+    for (int n = 0; n < 2; ++n) {
+        Wait(SimNs(block) * 10'000);
+        for (int i = 0; i < block; ++i)
             PortIn16(FifoPort);
     }
     EXPECT_EQ(latest.count(), 2u);
     const Acquisition& a = Last();
     EXPECT_EQ(a.kind, Kind::kBlock);
     EXPECT_EQ(a.number, 2u);
-    EXPECT_EQ(a.entries, 8u);
-    EXPECT_EQ(a.entry[7], 7);
+    ASSERT_EQ(a.entries, 8u);
+    for (unsigned i = 0; i < a.entries; ++i)
+        EXPECT_EQ(a.entry[i], (block + i) % 8) << "entry " << i; // channel k is entry k
     EXPECT_EQ(a.interval_ns, 10'000.0);
-    EXPECT_EQ(a.words, CapturedCodes(kBlock));
+    EXPECT_EQ(a.words, CapturedCodes(block));
 }
+
+INSTANTIATE_TEST_SUITE_P(Blocks, FreeRunBlock,
+                         testing::Values(BlockCase{"WholeScans", 800},
+                                         BlockCase{"FromTheMiddleOfAScan", 300}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A block that the threshold flag announced before the program came for it
 // (the check a block program ends on) may follow lost words: none of that
