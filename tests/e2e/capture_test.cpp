@@ -609,6 +609,25 @@ TEST_F(CaptureRun, TheTraceToolReadsRecordsAndInterrupts) {
     }
 }
 
+// A register write (data port, then the command with the write flag) and a
+// register read (the command, then the data port's answer), each after its
+// wait for the busy bit, as the board library makes them.
+TEST_F(CaptureRun, TheTraceToolListsRegisterAccessesByDirectionAndName) {
+    std::ofstream(File("known.trace")) << "0.000 in16 0x0226 0xcafe\n"
+                                          "10.000 out16 0x0224 0x0010\n"
+                                          "11.000 out16 0x0222 0x8424\n"
+                                          "12.000 in16 0x0222 0x8000\n"
+                                          "13.000 in16 0x0222 0x0000\n"
+                                          "20.000 out16 0x0222 0x002d\n"
+                                          "21.000 in16 0x0222 0x8000\n"
+                                          "22.000 in16 0x0222 0x0000\n"
+                                          "23.000 in16 0x0224 0x0001\n";
+    EXPECT_EQ(Output(std::string(QM70_TRACE_TOOL) + " registers " + File("known.trace")),
+              "# time_us access register value\n"
+              "11.000 write control 0x0010\n"
+              "23.000 read range 0x0001\n");
+}
+
 // ---- refusals ---------------------------------------------------------------
 
 struct Refusal {
