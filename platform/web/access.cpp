@@ -102,6 +102,10 @@ std::string CookieName(unsigned short port) {
     return "qm70_panel_" + std::to_string(port);
 }
 
+std::string SetCookie(std::string_view name, std::string_view token) {
+    return std::string(name) + "=" + std::string(token) + "; Path=/; HttpOnly; SameSite=Strict";
+}
+
 bool HostAllowed(std::string_view host, const Listener& listener) {
     std::string_view name;
     if (!HostName(host, &name)) return false;

@@ -34,6 +34,11 @@ bool SameSecret(std::string_view a, std::string_view b);
 
 // The panel's cookie name: one per port, as cookies do not tell ports apart.
 std::string CookieName(unsigned short port);
+// The Set-Cookie value that gives the page the token under cookie `name`:
+// HttpOnly (no script in the page, its own or one injected, reads it),
+// SameSite=Strict (no other site's page makes the browser send it), for
+// every path of the server.
+std::string SetCookie(std::string_view name, std::string_view token);
 
 struct Listener {
     std::string address; // as bound: "127.0.0.1", "::1", "192.168.1.5"

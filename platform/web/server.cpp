@@ -293,10 +293,9 @@ class Request : public std::enable_shared_from_this<Request> {
         }
         if (target.path == "/") {
             // The token goes into the cookie and out of the page's address.
-            std::string set =
-                g_server->cookie + "=" + g_server->token + "; Path=/; HttpOnly; SameSite=Strict";
             return Reply(req, http::status::ok, "text/html; charset=utf-8",
-                         std::string(PanelPage()), by_url ? "Set-Cookie" : "", set);
+                         std::string(PanelPage()), by_url ? "Set-Cookie" : "",
+                         SetCookie(g_server->cookie, g_server->token));
         }
         if (target.path == "/screen.png") {
             // Before the first screen the answer waits for it.

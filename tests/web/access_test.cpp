@@ -1,6 +1,11 @@
 // The panel's access rules: the token, Host and Origin, the request's parts.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/web/access.h"
 #include "platform/web/listen_address.h"
@@ -39,6 +44,9 @@ INSTANTIATE_TEST_SUITE_P(
                     HostCase{"ANameEndingInLocalhost", "localhost.evil.example", &kLoopback, false},
                     HostCase{"Empty", "", &kLoopback, false},
                     HostCase{"BadPort", "localhost:80x", &kLoopback, false},
+                    HostCase{"PortOne", "localhost:1", &kLoopback, true},
+                    HostCase{"HighestPort", "127.0.0.1:65535", &kLoopback, true},
+                    HostCase{"OverLongPort", "localhost:123456", &kLoopback, false},
                     HostCase{"TheBoundAddress", "192.168.1.5:8070", &kLan, true},
                     HostCase{"AnotherAddress", "192.168.1.6:8070", &kLan, false},
                     HostCase{"AnyAddressWhenEverywhere", "10.0.0.7:8070", &kEverywhere, true},
@@ -101,6 +109,32 @@ TEST(RequestPartsTest, TheTokenComesFromTheQueryOrTheCookie) {
     EXPECT_EQ(CookieValue("qm70_panel_80700=other", "qm70_panel_8070"), "");
     EXPECT_EQ(CookieValue("", "qm70_panel_8070"), "");
     EXPECT_NE(CookieName(8070), CookieName(8071));
+}
+
+// The browser keeps the token where no script reads it and sends it to
+// this server's pages only, whatever the attributes' order or case.
+TEST(RequestPartsTest, TheCookieHoldsTheTokenHttpOnlyForThisSiteAlone) {
+    const std::string set = SetCookie(CookieName(8070), "0123456789abcdef");
+    std::vector<std::string> parts;
+    for (std::size_t from = 0; from <= set.size();) {
+        std::size_t semi = std::min(set.find(';', from), set.size());
+        std::string part = set.substr(from, semi - from);
+        part.erase(0, part.find_first_not_of(' '));
+        parts.push_back(part);
+        from = semi + 1;
+    }
+    ASSERT_FALSE(parts.empty());
+    EXPECT_EQ(parts[0], CookieName(8070) + "=0123456789abcdef");
+    EXPECT_EQ(CookieValue(parts[0], CookieName(8070)), "0123456789abcdef");
+    std::set<std::string> attributes;
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        std::string a = parts[i];
+        for (char& c : a)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        attributes.insert(a);
+    }
+    for (const char* wanted : {"httponly", "samesite=strict", "path=/"})
+        EXPECT_EQ(attributes.count(wanted), 1u) << wanted << " in " << set;
 }
 
 struct AddressCase {
