@@ -1,6 +1,10 @@
 // The hub between the main flow and the servers: keys posted as key-script
 // tokens, tickets done only after the key's work, bounded queues, snapshots.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -126,12 +130,22 @@ TEST_F(HubTest, KeysArriveInTheOrderPostedAndTheQueueIsBounded) {
     EXPECT_FALSE(keys.Available());
 }
 
+TEST_F(HubTest, CtrlBreakDropsTheKeysQueuedBeforeIt) {
+    Post("char:a");
+    Post("ins");
+    Post("break");
+    EXPECT_EQ(ReadKey(), keys::kBreak);
+    EXPECT_FALSE(keys.Available()) << "a key queued before the break would run after it";
+}
+
 TEST_F(HubTest, PrintScreenRunsInItsTurnAtAKeyTest) {
-    static int prints = 0;
+    static int prints;
+    prints = 0;
     SetPrintScreen([] { ++prints; });
     Post("char:a");
     const Ticket print = Post("printscreen");
     EXPECT_EQ(ReadKey(), 'a');
+    EXPECT_FALSE(keys.Available()) << "a PrintScreen is no key for a key test to report";
     EXPECT_EQ(prints, 0) << "it waited for the key before it";
     AtKeyTest();
     EXPECT_EQ(prints, 1);
@@ -172,6 +186,55 @@ TEST_F(HubTest, TheLatestScreenIsACopyWithANewSequenceAndTheShotsPng) {
     ASSERT_TRUE(RenderPng(*shown, &png, &error)) << error;
     ASSERT_TRUE(picture::WriteIndexedPng(&direct, p.View(), p.palette, &error)) << error;
     EXPECT_EQ(png, direct);
+}
+
+// The panel's watcher waits for the screen after the one it shows: each wait
+// returns once, with exactly the next screen, and not at all while the
+// program shows the same one (an idle panel's watcher sleeps). The screens
+// are handed over one at a time, each once the watcher has seen the one
+// before, so a wait that returned with nothing new shows as a repeat.
+TEST_F(HubTest, AWatcherWakesOnceForEachNewScreenAndSeesItInTurn) {
+    constexpr std::uint64_t kScreens = 20;
+    g_pixels.assign(8 * 3, 0);
+    SetGraphicsProvider(OfferTestScreen);
+    const auto before = LatestScreen();
+    const std::uint64_t first = before ? before->sequence : 0;
+    std::mutex mutex;
+    std::condition_variable moved;
+    std::uint64_t seen = first;
+    bool stopped = false;
+    std::vector<std::uint64_t> returned; // the screen each wait returned with
+    std::thread watcher([&] {
+        for (std::uint64_t shown = first; shown < first + kScreens;) {
+            const auto screen = AwaitScreen(shown, milliseconds(60'000));
+            std::lock_guard lock(mutex);
+            returned.push_back(screen ? screen->sequence : 0);
+            shown = std::max(shown, returned.back());
+            seen = shown;
+            // A watcher that spins has shown it long before the last screen.
+            stopped = returned.size() > 2 * kScreens;
+            moved.notify_all();
+            if (stopped) return;
+        }
+        std::lock_guard lock(mutex);
+        stopped = true;
+        moved.notify_all();
+    });
+    for (std::uint64_t next = first + 1; next <= first + kScreens; ++next) {
+        {
+            std::unique_lock lock(mutex);
+            moved.wait(lock, [&] { return seen == next - 1 || stopped; });
+            if (stopped) break;
+        }
+        KeyDelivered(0); // the next key test hands over at once
+        AtKeyTest();
+    }
+    watcher.join();
+    SetGraphicsProvider(nullptr);
+    std::vector<std::uint64_t> each_next;
+    for (std::uint64_t s = first + 1; s <= first + kScreens; ++s)
+        each_next.push_back(s);
+    EXPECT_EQ(returned, each_next);
 }
 
 TEST(TextPictureTest, ACellIsItsGlyphDoubledInItsAttributesColours) {
