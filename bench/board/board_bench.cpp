@@ -96,7 +96,7 @@ void BM_PollSweep16000(benchmark::State& state) {
     NameBus(state);
     static bool console = [] {
         std::string error;
-        return qm70::textcon::Start("screen", nullptr, &error);
+        return qm70::textcon::Start(qm70::settings::ConsoleChoice::kScreen, "", &error);
     }();
     if (!console) state.SkipWithError("no virtual screen");
     SetSingleChannel(0, Normal);

@@ -39,7 +39,7 @@ void UseMachineFor(const std::string& settings) {
 bool StartScreen() {
     static bool started = [] {
         std::string error;
-        return qm70::textcon::Start("screen", nullptr, &error);
+        return qm70::textcon::Start(qm70::settings::ConsoleChoice::kScreen, "", &error);
     }();
     return started;
 }

@@ -10,6 +10,7 @@
 #include "platform/graph/drivers.h"
 #include "platform/graph/graph.h"
 #include "platform/graph/window.h"
+#include "platform/settings/variables.h"
 
 namespace qm70::graph {
 namespace {
@@ -68,6 +69,8 @@ void OpenHeadless() {
     setenv("QM70_GRAPHICS", "vga", 1);
     setenv("QM70_DISPLAY", "headless", 1);
     std::int16_t driver = DETECT, mode = 0;
+    std::string error;
+    qm70::settings::LoadEnvironment(&error);
     InitGraph(driver, mode, "");
 }
 

@@ -9,6 +9,7 @@
 
 #include "board/board.h"
 #include "platform/bus/backend.h"
+#include "platform/settings/variables.h"
 #include "recording_bus.h"
 #include "scope/colours.h"
 #include "scope/display.h"
@@ -49,6 +50,8 @@ void OpenScope(const char* graphics) {
     qm70::SetBusBackend(&Board());
     SetBaseAddress(QM70Base);
     ReadRange();
+    std::string error;
+    qm70::settings::LoadEnvironment(&error);
     StartGraphics();
     ChooseColours();
     BuildScreen();

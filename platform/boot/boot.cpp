@@ -8,10 +8,8 @@
 #include "platform/boot/tap.h"
 #include "platform/bus/backend.h"
 #include "platform/clock/clock.h"
-#include "platform/core/shown_text.h"
 #include "platform/ioport/ioport_bus.h"
 #include "platform/ioport/trap.h"
-#include "platform/settings/words.h"
 #include "platform/sim/machine.h"
 
 namespace qm70::boot {
@@ -73,16 +71,11 @@ sim::Machine* BootChecked(const char* settings, std::string* error) {
     return m;
 }
 
-bool Boot(const char* bus, const char* sim, std::string* error) {
-    std::string which = settings::Lowered(bus && *bus ? bus : "sim");
-    if (which == "sim") return BootSimulated(sim, error) != nullptr;
-    if (which != "ioport" && which != "ioport-check") {
-        *error =
-            "QM70_BUS: unknown bus '" + core::ShownText(bus) + "' (sim, ioport or ioport-check)";
-        return false;
-    }
-    if (!CanUseRealPorts(which, error)) return false;
-    if (which == "ioport-check") return BootChecked(sim, error) != nullptr;
+bool Boot(settings::BusChoice bus, const char* sim, std::string* error) {
+    if (bus == settings::BusChoice::kSim) return BootSimulated(sim, error) != nullptr;
+    const bool check = bus == settings::BusChoice::kIoportCheck;
+    if (!CanUseRealPorts(check ? "ioport-check" : "ioport", error)) return false;
+    if (check) return BootChecked(sim, error) != nullptr;
     if (sim && *sim) {
         *error = "QM70_BUS=ioport: QM70_SIM describes the simulated board and means nothing on "
                  "real ports; unset it";

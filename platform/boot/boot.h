@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "platform/settings/variables.h"
+
 namespace qm70::sim {
 class Machine;
 }
@@ -18,14 +20,13 @@ namespace qm70::boot {
 
 // QM70_CAPTURE: see capture.h (BootCapture comes after Boot).
 
-// Assembles the machine that `bus` (QM70_BUS) names: "sim" (also nullptr or
-// ""), the simulated one built from `sim` (QM70_SIM); "ioport", the real
-// board at 0x220 (the port permission taken, then every other privilege
-// given up); "ioport-check", the ioport backend's instructions trapped and
-// served by the simulated board. False, with one line in `error`, when a
-// setting is refused or the machine cannot have it; nothing is installed
-// and no port touched then.
-bool Boot(const char* bus, const char* sim, std::string* error);
+// Assembles the machine that `bus` (QM70_BUS) names: sim, the simulated one
+// built from `sim` (QM70_SIM); ioport, the real board at 0x220 (the port
+// permission taken, then every other privilege given up); ioport-check, the
+// ioport backend's instructions trapped and served by the simulated board.
+// False, with one line in `error`, when a setting is refused or the machine
+// cannot have it; nothing is installed and no port touched then.
+bool Boot(settings::BusChoice bus, const char* sim, std::string* error);
 
 // The simulated machine from settings as QM70_SIM writes them, assembled and
 // installed as Boot does (tests and benchmarks start here). nullptr, with

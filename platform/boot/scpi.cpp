@@ -6,16 +6,14 @@
 
 namespace qm70::boot {
 
-bool BootScpi(const char* setting, std::string* error) {
-    if (!setting || !*setting) return true;
-    scpi::Address address;
-    if (!scpi::ParseAddress(setting, &address, error)) return false;
+bool BootScpi(const std::optional<settings::ListenAddress>& address, std::string* error) {
+    if (!address) return true;
     // A refusal ends the program before it starts, so what is set up first
     // does no harm.
     waveform::Latest& acquisitions = LatestAcquisition();
     // Keys and screens through the hub: before the console starts.
     remote::Enable();
-    return scpi::StartScpi(address, acquisitions, error);
+    return scpi::StartScpi(*address, acquisitions, error);
 }
 
 } // namespace qm70::boot

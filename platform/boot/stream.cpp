@@ -21,11 +21,9 @@ void EndStream() {
 
 } // namespace
 
-bool BootStream(const char* setting, std::string* error) {
-    if (!setting || !*setting) return true;
-    stream::Address address;
-    if (!stream::ParseAddress(setting, &address, error)) return false;
-    waveform::Listener* listener = stream::Start(address, core::ProgramName(), error);
+bool BootStream(const std::optional<settings::ListenAddress>& address, std::string* error) {
+    if (!address) return true;
+    waveform::Listener* listener = stream::Start(*address, core::ProgramName(), error);
     if (!listener) return false;
     Collector().Tell(listener);
     core::AtHalt(EndStream);

@@ -1,18 +1,13 @@
 #include "platform/boot/web.h"
 
-#include "platform/web/access.h"
 #include "platform/web/web.h"
 
 namespace qm70::boot {
 
-bool BootWeb(const char* setting, const char* token, std::string* error) {
-    if (!setting || !*setting) {
-        // A bad token is refused with the panel off too: no setting is ever
-        // silently ignored.
-        std::string unused;
-        return !token || !*token || web::MakeToken(token, &unused, error);
-    }
-    return web::Start(setting, token, error);
+bool BootWeb(const std::optional<settings::ListenAddress>& address, const std::string& token,
+             std::string* error) {
+    if (!address) return true;
+    return web::Start(*address, token, error);
 }
 
 } // namespace qm70::boot

@@ -8,6 +8,7 @@
 #include "platform/core/output_file.h"
 #include "platform/core/shown_text.h"
 #include "platform/formats/capture_csv.h"
+#include "platform/settings/words.h"
 
 namespace qm70::capture {
 namespace {
@@ -17,17 +18,6 @@ using protocol::Origin;
 constexpr std::size_t kFlushBytes = 256 * 1024;
 constexpr Ns kFlushNs = 200'000'000;
 constexpr unsigned kLastWavNumber = 9999;
-
-bool EndsWith(const std::string& s, const char* tail) {
-    std::size_t n = std::strlen(tail);
-    if (s.size() < n) return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        char c = s[s.size() - n + i];
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        if (c != tail[i]) return false;
-    }
-    return true;
-}
 
 std::string Seconds(Ns t) {
     char text[32];
@@ -52,8 +42,8 @@ const char* InputText(const protocol::Sample& s) {
 bool Capture::Open(const std::string& path, const char* program, bool paced, std::string* error) {
     path_ = path;
     shown_ = core::ShownText(path, core::kShownPathBytes);
-    wav_ = EndsWith(path, ".wav");
-    if (!wav_ && !EndsWith(path, ".csv")) {
+    wav_ = settings::EndsWithWord(path, ".wav");
+    if (!wav_ && !settings::EndsWithWord(path, ".csv")) {
         *error = "QM70_CAPTURE=" + shown_ + ": the file must end in .csv or .wav";
         return false;
     }

@@ -1,7 +1,7 @@
 #include "platform/graph/drivers.h"
 
 #include "platform/graph/graph.h"
-#include "platform/settings/screen.h"
+#include "platform/settings/screen_choice.h"
 
 namespace qm70::graph {
 namespace {
@@ -25,30 +25,35 @@ static_assert(kMaxWidth == settings::kMaxCardWidth && kMaxHeight == settings::kM
 
 bool DetectCard(const char* setting, Detection* found, std::string* error) {
     settings::CardChoice choice;
-    if (!settings::ParseGraphics(setting, &choice, error)) return false;
-    *found = Detection{};
-    found->present = true;
+    if (!settings::ParseGraphics(setting ? setting : "", &choice, error)) return false;
+    *found = DetectCard(choice);
+    return true;
+}
+
+Detection DetectCard(const settings::CardChoice& choice) {
+    Detection found;
+    found.present = true;
     switch (choice.kind) {
     case settings::CardKind::kVga:
-        found->card = ColourCard(VGA, VGAHI, 640, 480, true);
+        found.card = ColourCard(VGA, VGAHI, 640, 480, true);
         break;
     case settings::CardKind::kEga:
-        found->card = ColourCard(EGA, EGAHI, 640, 350, true);
+        found.card = ColourCard(EGA, EGAHI, 640, 350, true);
         break;
     case settings::CardKind::kCga:
-        found->card = ColourCard(CGA, CGAC0, 320, 200, true);
+        found.card = ColourCard(CGA, CGAC0, 320, 200, true);
         break;
     case settings::CardKind::kHerc:
-        found->card = Card{HERCMONO, HERCMONOHI, 720, 348, 1, kMonochrome, true};
+        found.card = Card{HERCMONO, HERCMONOHI, 720, 348, 1, kMonochrome, true};
         break;
     case settings::CardKind::kSize:
-        found->card = ColourCard(CUSTOMSIZE, CUSTOMSIZEMODE, choice.width, choice.height, false);
+        found.card = ColourCard(CUSTOMSIZE, CUSTOMSIZEMODE, choice.width, choice.height, false);
         break;
     case settings::CardKind::kFail:
-        found->present = false;
+        found.present = false;
         break;
     }
-    return true;
+    return found;
 }
 
 } // namespace qm70::graph

@@ -19,6 +19,10 @@
 
 #include "platform/graph/framebuffer.h"
 
+namespace qm70::settings {
+struct CardChoice;
+}
+
 namespace qm70::graph {
 
 struct Card {
@@ -44,8 +48,10 @@ struct Detection {
     Card card;
 };
 
-// `setting` as QM70_GRAPHICS gives it (settings/screen.h); nullptr or "" is
-// vga. False with a message in `error` for anything else.
+// The card a QM70_GRAPHICS choice makes autodetection find.
+Detection DetectCard(const settings::CardChoice& choice);
+// The same from the setting's text (settings/screen_choice.h); nullptr or ""
+// is vga. False with the reason in `error` for anything else.
 bool DetectCard(const char* setting, Detection* found, std::string* error);
 
 } // namespace qm70::graph

@@ -1,7 +1,6 @@
 // Start and end of graphics: autodetection from the machine settings, the
 // display, the result code, and putting everything back.
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 #include <string>
 
@@ -13,7 +12,7 @@
 #include "platform/graph/state.h"
 #include "platform/keys/keys.h"
 #include "platform/remote/hand_off.h"
-#include "platform/settings/screen.h"
+#include "platform/settings/variables.h"
 
 namespace qm70::graph {
 
@@ -29,11 +28,6 @@ namespace {
 const char* ProgramLabel() {
     const char* name = core::ProgramName();
     return name && *name ? name : "qm70";
-}
-
-[[noreturn]] void RefuseSetting(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", ProgramLabel(), message.c_str());
-    core::Halt(2);
 }
 
 // The open window's keys as the console takes them. The window itself is no
@@ -129,12 +123,11 @@ using namespace qm70::graph;
 void InitGraph(std::int16_t& driver, std::int16_t& mode, const char* /*path*/) {
     qm70::core::Instruction step;
     GraphState& g = State();
-    Detection found;
-    qm70::settings::DisplayChoice display = qm70::settings::DisplayChoice::kAuto;
+    // The screen's settings as the program started with them (refused then
+    // when bad).
+    const Detection found = DetectCard(qm70::settings::Program().graphics);
+    const qm70::settings::DisplayChoice display = qm70::settings::Program().display;
     std::string error;
-    if (!DetectCard(std::getenv("QM70_GRAPHICS"), &found, &error)) RefuseSetting(error);
-    if (!qm70::settings::ParseDisplay(std::getenv("QM70_DISPLAY"), &display, &error))
-        RefuseSetting(error);
     RegisterHooksOnce();
     if (g.open) CloseScreen();
 

@@ -6,6 +6,7 @@
 #include "platform/core/shown_text.h"
 #include "platform/keys/pc_keys.h"
 #include "platform/keys/window_keys.h"
+#include "platform/settings/words.h"
 
 namespace qm70::keys {
 namespace {
@@ -52,16 +53,8 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
-}
-
 bool TakePrefix(std::string_view token, std::string_view prefix, std::string_view* rest) {
-    if (token.size() < prefix.size() || Lower(token.substr(0, prefix.size())) != prefix)
-        return false;
+    if (!settings::StartsWithWord(token, prefix)) return false;
     *rest = token.substr(prefix.size());
     return true;
 }
@@ -126,10 +119,10 @@ std::unique_ptr<KeyScript> KeyScript::Parse(std::string_view text, std::string* 
                 return refuse(token, "shot takes a file name, as in shot:screen.png");
             step.kind = Kind::kShot;
             step.path = std::string(value);
-        } else if (Lower(token) == "break") {
+        } else if (settings::IsWord(token, "break")) {
             step.kind = Kind::kBreak;
         } else {
-            step.key = KeyByName(Lower(token));
+            step.key = KeyByName(settings::Lowered(token));
             if (step.key == kNoKey)
                 return refuse(token, "not a key name, wait:N, char:C, break or shot:FILE");
         }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/settings/words.h"
+
 namespace qm70::keys {
 namespace {
 
@@ -53,7 +55,7 @@ ExtendedKey FunctionKey(int n) {
 }
 
 int AltCode(char c) {
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    c = settings::LowerAscii(c);
     for (int row = 0; row < 3; ++row)
         if (c != '\0')
             if (const char* at = std::strchr(kLetterRows[row], c))

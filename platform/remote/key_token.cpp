@@ -4,19 +4,13 @@
 
 #include "platform/keys/key_script.h"
 #include "platform/keys/pc_keys.h"
+#include "platform/settings/words.h"
 
 namespace qm70::remote {
 namespace {
 
-bool StartsWith(std::string_view token, std::string_view prefix) {
-    if (token.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(token[i])) != prefix[i]) return false;
-    return true;
-}
-
 bool IsPrintScreen(std::string_view token) {
-    return token.size() == 11 && StartsWith(token, "printscreen");
+    return settings::IsWord(token, "printscreen");
 }
 
 } // namespace
@@ -32,7 +26,7 @@ ParsedKey ParseKeyToken(std::string_view token, std::string* error) {
             !std::isprint(static_cast<unsigned char>(c)))
             return refuse("not one key");
     // A client neither paces the program's key tests nor names files.
-    if (StartsWith(token, "wait:") || StartsWith(token, "shot:"))
+    if (settings::StartsWithWord(token, "wait:") || settings::StartsWithWord(token, "shot:"))
         return refuse("wait: and shot: are the key script's own");
     if (IsPrintScreen(token)) return {ParsedKey::kPrintScreen, 0};
 

@@ -19,7 +19,7 @@
 #include "platform/core/program.h"
 #include "platform/remote/hand_off.h"
 #include "platform/runtime/help.h"
-#include "platform/settings/screen.h"
+#include "platform/settings/variables.h"
 #include "platform/textcon/setup.h"
 #include "platform/trace/trace.h"
 
@@ -113,36 +113,33 @@ void StartProgram(const char* name, const char* usage, int argc, char** argv) {
     core::SetEventHandler(core::Event::kTerminate, runtime::TakeTerminate);
     core::SetEventHandler(core::Event::kFailure, runtime::TakeFailure);
 
-    // Every program checks the screen's settings, used or not: no setting is
-    // ever silently ignored.
-    std::string bus_error;
-    if (!settings::CheckScreenSettings(&bus_error)) runtime::RefuseSetting(bus_error);
+    // Before anything is opened: a signal from now on ends the program in
+    // order, never by its default action.
+    runtime::CatchTerminatingSignals();
+
+    // Every setting is read here, once, used or not: no setting is ever
+    // silently ignored, and a bad one is refused before anything is touched.
+    settings::Environment env;
+    std::string error;
+    if (!settings::ReadEnvironment(&env, &error)) runtime::RefuseSetting(error);
+    settings::UseEnvironment(env);
     // The machine first: on real ports it gives up root or capabilities, and
     // every file the program writes (the trace among them) is created after.
-    if (!boot::Boot(std::getenv("QM70_BUS"), std::getenv("QM70_SIM"), &bus_error))
-        runtime::RefuseSetting(bus_error);
+    if (!boot::Boot(env.bus, env.sim.c_str(), &error)) runtime::RefuseSetting(error);
     // Bound before any file is created, so that a port in use refuses the
     // start with nothing touched; its end message goes out after every other
     // restore step (the exit code they may still change).
-    if (!boot::BootStream(std::getenv("QM70_STREAM"), &bus_error))
-        runtime::RefuseSetting(bus_error);
-    if (const char* path = std::getenv("QM70_TRACE"); path && *path) {
-        std::string error;
-        if (!trace::Open(path, &error)) runtime::RefuseSetting("QM70_TRACE: " + error);
-    }
+    if (!boot::BootStream(env.stream, &error)) runtime::RefuseSetting(error);
+    if (!env.trace.empty() && !trace::Open(env.trace.c_str(), &error))
+        runtime::RefuseSetting("QM70_TRACE: " + error);
     // After the machine, so that it is not created with privileges the
     // program gave up; still before any port is touched.
-    if (!boot::BootCapture(std::getenv("QM70_CAPTURE"), &bus_error))
-        runtime::RefuseSetting(bus_error);
+    if (!boot::BootCapture(env.capture.c_str(), &error)) runtime::RefuseSetting(error);
     // Before the console, which keeps its screen for the servers beside the program.
-    if (!boot::BootScpi(std::getenv("QM70_SCPI"), &bus_error)) runtime::RefuseSetting(bus_error);
-    if (!boot::BootWeb(std::getenv("QM70_WEB"), std::getenv("QM70_WEB_TOKEN"), &bus_error))
-        runtime::RefuseSetting(bus_error);
-    std::string error;
-    if (!textcon::Start(std::getenv("QM70_CONSOLE"), std::getenv("QM70_KEYS"), &error))
-        runtime::RefuseSetting(error);
+    if (!boot::BootScpi(env.scpi, &error)) runtime::RefuseSetting(error);
+    if (!boot::BootWeb(env.web, env.web_token, &error)) runtime::RefuseSetting(error);
+    if (!textcon::Start(env.console, env.keys, &error)) runtime::RefuseSetting(error);
 
-    runtime::CatchTerminatingSignals();
     runtime::g_started = true;
 }
 

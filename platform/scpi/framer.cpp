@@ -1,33 +1,21 @@
 #include "platform/scpi/framer.h"
 
+#include "platform/settings/words.h"
+
 namespace qm70::scpi {
-namespace {
-
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (Lower(text[i]) != prefix[i]) return false;
-    return true;
-}
-
-} // namespace
 
 bool HttpRequestLine(std::string_view line) {
     static constexpr std::string_view kMethods[] = {
         "get ", "post ", "put ", "head ", "delete ", "options ", "patch ", "connect ", "trace "};
     for (std::string_view method : kMethods)
-        if (StartsWithNoCase(line, method)) return true;
+        if (settings::StartsWithWord(line, method)) return true;
     // Any other method: "WORD target HTTP/1.1".
     std::size_t at = line.rfind(" HTTP/");
     return at != std::string_view::npos && at + 6 < line.size();
 }
 
 bool HttpHostOrOrigin(std::string_view line) {
-    return StartsWithNoCase(line, "host:") || StartsWithNoCase(line, "origin:");
+    return settings::StartsWithWord(line, "host:") || settings::StartsWithWord(line, "origin:");
 }
 
 bool Framer::EndLine(std::vector<Incoming>* lines) {

@@ -1,20 +1,19 @@
 #include "platform/scpi/header.h"
 
+#include "platform/settings/words.h"
+
 namespace qm70::scpi {
-namespace {
 
-char Upper(char c) {
-    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+std::string ShortForm(std::string_view mnemonic) {
+    std::string short_form;
+    for (char c : mnemonic)
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) short_form += c;
+    return short_form;
 }
 
-bool SameLetters(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Upper(a[i]) != Upper(b[i])) return false;
-    return true;
+bool IsMnemonic(std::string_view text, std::string_view mnemonic) {
+    return settings::SameWord(text, mnemonic) || settings::SameWord(text, ShortForm(mnemonic));
 }
-
-} // namespace
 
 HeaderPattern::HeaderPattern(std::string_view pattern) {
     if (!pattern.empty() && pattern.back() == '?') {
@@ -29,10 +28,7 @@ HeaderPattern::HeaderPattern(std::string_view pattern) {
     std::string name;
     auto end_node = [&] {
         if (name.empty()) return;
-        Node node{name, "", optional};
-        for (char c : name)
-            if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) node.short_form += c;
-        nodes_.push_back(std::move(node));
+        nodes_.push_back(Node{name, ShortForm(name), optional});
         name.clear();
     };
     for (char c : pattern) {
@@ -56,8 +52,8 @@ bool HeaderPattern::MatchFrom(std::size_t p, std::size_t u, const Unit& unit) co
     if (p == nodes_.size()) return u == unit.nodes.size();
     const Node& node = nodes_[p];
     if (u < unit.nodes.size() &&
-        (SameLetters(unit.nodes[u], node.long_form) ||
-         SameLetters(unit.nodes[u], node.short_form)) &&
+        (settings::SameWord(unit.nodes[u], node.long_form) ||
+         settings::SameWord(unit.nodes[u], node.short_form)) &&
         MatchFrom(p + 1, u + 1, unit))
         return true;
     return node.optional && MatchFrom(p + 1, u, unit);

@@ -12,6 +12,14 @@
 
 namespace qm70::scpi {
 
+// The short form of a mnemonic as the manual writes it: its capitals and
+// digits ("CHANnel1" is CHAN1, "ASCii" is ASC).
+std::string ShortForm(std::string_view mnemonic);
+
+// Whether `text` is `mnemonic` in its long or its short form, in any case:
+// the rule of a header's nodes and of character data alike.
+bool IsMnemonic(std::string_view text, std::string_view mnemonic);
+
 class HeaderPattern {
   public:
     explicit HeaderPattern(std::string_view pattern);

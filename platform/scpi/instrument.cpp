@@ -117,23 +117,9 @@ std::string Written(const Unit& unit) {
     return unit.query ? text + "?" : text;
 }
 
-char Upper(char c) {
-    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}
-
 // Character data against a mnemonic of the manual ("ASCii": ASC or ASCII).
 bool Is(const Parameter& p, std::string_view mnemonic) {
-    if (p.kind != Kind::kCharacter) return false;
-    std::string shorter;
-    for (char c : mnemonic)
-        if (c >= 'A' && c <= 'Z') shorter += c;
-    auto same = [&](std::string_view form) {
-        if (form.size() != p.text.size()) return false;
-        for (std::size_t i = 0; i < form.size(); ++i)
-            if (Upper(form[i]) != Upper(p.text[i])) return false;
-        return true;
-    };
-    return same(mnemonic) || same(shorter);
+    return p.kind == Kind::kCharacter && IsMnemonic(p.text, mnemonic);
 }
 
 std::string Quoted(std::string_view text) {

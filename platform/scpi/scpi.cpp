@@ -1,7 +1,9 @@
 #include "platform/scpi/scpi.h"
 
 #include <chrono>
+#include <cstdio>
 
+#include "platform/core/program.h"
 #include "platform/core/threads.h"
 #include "platform/remote/remote.h"
 #include "platform/scpi/instrument.h"
@@ -15,6 +17,13 @@ bool StartScpi(const Address& address, waveform::Latest& acquisitions, std::stri
     if (!server->Listen(address, error)) {
         delete server;
         return false;
+    }
+    // A free port asked for is told, as the web panel's address is.
+    if (address.port == 0) {
+        const char* name = core::ProgramName();
+        std::fprintf(stderr, "%s%sSCPI instrument: %s\n", name, *name ? ": " : "",
+                     address.Shown(server->port()).c_str());
+        std::fflush(stderr);
     }
     auto* instrument = new Instrument(RunningProgram(), acquisitions, QM70_VERSION);
     server->Start(*instrument);

@@ -16,7 +16,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/core/shown_text.h"
 #include "platform/core/threads.h"
 #include "platform/scpi/framer.h"
 #include "platform/scpi/instrument.h"
@@ -60,33 +59,6 @@ std::string Run(Instrument& instrument, const Incoming& line) {
 }
 
 } // namespace
-
-bool ParseAddress(std::string_view setting, Address* address, std::string* error) {
-    std::string shown = "QM70_SCPI=" + core::ShownText(setting);
-    std::size_t colon = setting.rfind(':');
-    std::string_view port = colon == std::string_view::npos ? setting : setting.substr(colon + 1);
-    Address a;
-    if (colon != std::string_view::npos) a.host = std::string(setting.substr(0, colon));
-    in_addr ip{};
-    if (a.host.empty() || inet_pton(AF_INET, a.host.c_str(), &ip) != 1) {
-        *error = shown + ": not an IPv4 address before the port ([ADDR:]PORT, e.g. 5025 or "
-                         "127.0.0.1:5025)";
-        return false;
-    }
-    unsigned long number = 0;
-    bool digits = !port.empty() && port.size() <= 5;
-    for (char c : port) {
-        digits = digits && c >= '0' && c <= '9';
-        number = number * 10 + unsigned(c - '0');
-    }
-    if (!digits || number < 1 || number > 65535) {
-        *error = shown + ": the port must be a number from 1 to 65535 ([ADDR:]PORT)";
-        return false;
-    }
-    a.port = std::uint16_t(number);
-    *address = a;
-    return true;
-}
 
 // A refused connection is kept a little while after its line: closing a socket
 // with unread input resets it, and a reset can destroy the line before the
@@ -212,28 +184,39 @@ Server::~Server() {
 }
 
 bool Server::Listen(const Address& address, std::string* error) {
-    std::string where = address.host + ":" + std::to_string(address.port);
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const std::string where = address.Shown(address.port);
+    const bool v6 = address.IsV6();
+    int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         *error = "QM70_SCPI=" + where + ": no socket (" + std::strerror(errno) + ")";
         return false;
     }
     int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(address.port);
-    inet_pton(AF_INET, address.host.c_str(), &sa.sin_addr);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd, 16) != 0) {
+    sockaddr_storage sa{};
+    socklen_t length = v6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    if (v6) {
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&sa);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = htons(address.port);
+        inet_pton(AF_INET6, address.address.c_str(), &in6->sin6_addr);
+    } else {
+        auto* in4 = reinterpret_cast<sockaddr_in*>(&sa);
+        in4->sin_family = AF_INET;
+        in4->sin_port = htons(address.port);
+        inet_pton(AF_INET, address.address.c_str(), &in4->sin_addr);
+    }
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), length) != 0 || ::listen(fd, 16) != 0) {
         int e = errno;
         ::close(fd);
         *error = "QM70_SCPI=" + where + ": cannot listen there (" +
                  (e == EADDRINUSE ? std::string("the port is in use") : std::strerror(e)) + ")";
         return false;
     }
-    socklen_t length = sizeof sa;
+    length = sizeof sa;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &length);
-    port_ = ntohs(sa.sin_port);
+    port_ = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&sa)->sin6_port
+                     : reinterpret_cast<sockaddr_in*>(&sa)->sin_port);
     listener_ = fd;
     return true;
 }

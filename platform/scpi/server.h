@@ -22,18 +22,15 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/settings/listen_address.h"
+
 namespace qm70::scpi {
 
 class Instrument;
 
-struct Address {
-    std::string host = "127.0.0.1";
-    std::uint16_t port = 0;
-};
-
-// QM70_SCPI's value, [ADDR:]PORT: a numeric IPv4 address, a port 1..65535
-// (0 in tests: any free port). False with one line in `error`.
-bool ParseAddress(std::string_view setting, Address* address, std::string* error);
+// Where the server listens: QM70_SCPI's value, in the grammar of every
+// server's address (port 0: a free one).
+using Address = settings::ListenAddress;
 
 class Server {
   public:

@@ -1,26 +1,27 @@
 #include "platform/settings/words.h"
 
 namespace qm70::settings {
-namespace {
-
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-} // namespace
 
 std::string Lowered(std::string_view text) {
     std::string lower(text);
     for (char& c : lower)
-        c = Lower(c);
+        c = LowerAscii(c);
     return lower;
 }
 
-bool IsWord(std::string_view text, std::string_view keyword) {
-    if (text.size() != keyword.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (Lower(text[i]) != keyword[i]) return false;
+bool SameWord(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
     return true;
+}
+
+bool StartsWithWord(std::string_view text, std::string_view word) {
+    return text.size() >= word.size() && SameWord(text.substr(0, word.size()), word);
+}
+
+bool EndsWithWord(std::string_view text, std::string_view word) {
+    return text.size() >= word.size() && SameWord(text.substr(text.size() - word.size()), word);
 }
 
 } // namespace qm70::settings

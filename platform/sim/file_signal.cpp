@@ -14,6 +14,7 @@
 #include "platform/formats/capture_csv.h"
 #include "platform/formats/wav_reader.h"
 #include "platform/sim/signal.h"
+#include "platform/settings/words.h"
 
 namespace qm70::sim {
 
@@ -168,16 +169,6 @@ class SeriesRecording final : public Looped {
     std::vector<float> volts_;
 };
 
-bool EndsWith(std::string_view s, std::string_view tail) {
-    if (s.size() < tail.size()) return false;
-    for (std::size_t i = 0; i < tail.size(); ++i) {
-        char c = s[s.size() - tail.size() + i];
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        if (c != tail[i]) return false;
-    }
-    return true;
-}
-
 } // namespace
 
 double PcmVolts(int sample, std::uint16_t range) {
@@ -233,8 +224,8 @@ std::shared_ptr<const Recording> RecordingOpener::Open(std::string_view source, 
         *why = "file wants PATH[:COLUMN]";
         return nullptr;
     }
-    bool wav = EndsWith(path, ".wav");
-    if (!wav && !EndsWith(path, ".csv")) {
+    bool wav = settings::EndsWithWord(path, ".wav");
+    if (!wav && !settings::EndsWithWord(path, ".csv")) {
         *why = "file " + std::string(path) + ": not a .wav or .csv file";
         return nullptr;
     }

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <ctime>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -36,7 +37,11 @@ bool Publisher::Bind(const Address& address, const std::string& shown, std::stri
         s.set(zmq::sockopt::xpub_verbose, 1); // every subscription, for its greeting
         s.set(zmq::sockopt::maxmsgsize, kMaxSubscription);
         s.set(zmq::sockopt::linger, 0);
-        s.bind("tcp://" + address.host + ":" + std::to_string(address.port));
+        if (address.IsV6()) s.set(zmq::sockopt::ipv6, 1);
+        s.bind("tcp://" + address.Shown(address.port));
+        // "tcp://ADDR:PORT": the port taken, a free one for port 0.
+        const std::string bound = s.get(zmq::sockopt::last_endpoint);
+        port_ = std::uint16_t(std::stoul(bound.substr(bound.rfind(':') + 1)));
     } catch (const zmq::error_t& e) {
         zmq_.reset();
         *error = shown + ": cannot listen there (" +

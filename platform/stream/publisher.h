@@ -10,14 +10,14 @@
 #include <memory>
 #include <string>
 
+#include "platform/settings/listen_address.h"
 #include "platform/stream/hand_off.h"
 
 namespace qm70::stream {
 
-struct Address {
-    std::string host = "127.0.0.1";
-    std::uint16_t port = 0;
-};
+// Where the stream listens: QM70_STREAM's value, in the grammar of every
+// server's address (port 0: a free one).
+using Address = settings::ListenAddress;
 
 class Publisher {
   public:
@@ -43,6 +43,8 @@ class Publisher {
     // Binds the socket (the main flow, before the program starts). False
     // with one line in `error`; `shown` names the setting in it.
     bool Bind(const Address& address, const std::string& shown, std::string* error);
+    // The port bound (the free one taken for port 0).
+    std::uint16_t port() const { return port_; }
     // Starts the thread.
     void Start();
 
@@ -62,6 +64,7 @@ class Publisher {
     struct Zmq;
     std::unique_ptr<Zmq> zmq_;
     int wake_ = -1; // eventfd: the main flow pushed a message
+    std::uint16_t port_ = 0;
     std::atomic<std::uint32_t> closed_{0};
 };
 

@@ -1,10 +1,9 @@
 #include "platform/stream/stream.h"
 
-#include <arpa/inet.h>
 #include <atomic>
+#include <cstdio>
 #include <ctime>
 
-#include "platform/core/shown_text.h"
 
 namespace qm70::stream {
 namespace {
@@ -89,40 +88,20 @@ Stream* g_stream = nullptr;
 
 } // namespace
 
-bool ParseAddress(std::string_view setting, Address* address, std::string* error) {
-    std::string shown = "QM70_STREAM=" + core::ShownText(setting);
-    std::size_t colon = setting.rfind(':');
-    std::string_view port = colon == std::string_view::npos ? setting : setting.substr(colon + 1);
-    Address a;
-    if (colon != std::string_view::npos) a.host = std::string(setting.substr(0, colon));
-    in_addr ip{};
-    if (a.host.empty() || inet_pton(AF_INET, a.host.c_str(), &ip) != 1) {
-        *error = shown + ": not an IPv4 address before the port ([ADDR:]PORT, e.g. 5570 or "
-                         "127.0.0.1:5570)";
-        return false;
-    }
-    unsigned long number = 0;
-    bool digits = !port.empty() && port.size() <= 5;
-    for (char c : port) {
-        digits = digits && c >= '0' && c <= '9';
-        number = number * 10 + unsigned(c - '0');
-    }
-    if (!digits || number < 1 || number > 65535) {
-        *error = shown + ": the port must be a number from 1 to 65535 ([ADDR:]PORT)";
-        return false;
-    }
-    a.port = std::uint16_t(number);
-    *address = a;
-    return true;
-}
-
 waveform::Listener* Start(const Address& address, std::string_view program, std::string* error) {
     // Never destroyed: the publisher's thread may still run at the process's end.
     auto* stream = new Stream(std::string(program));
-    std::string shown = "QM70_STREAM=" + address.host + ":" + std::to_string(address.port);
+    const std::string shown = "QM70_STREAM=" + address.Shown(address.port);
     if (!stream->publisher().Bind(address, shown, error)) {
         delete stream;
         return nullptr;
+    }
+    // A free port asked for is told, as the web panel's address is.
+    if (address.port == 0) {
+        const std::string name(program);
+        std::fprintf(stderr, "%s%sstream: tcp://%s\n", name.c_str(), name.empty() ? "" : ": ",
+                     address.Shown(stream->publisher().port()).c_str());
+        std::fflush(stderr);
     }
     stream->publisher().Start();
     g_stream = stream;

@@ -14,10 +14,6 @@
 
 namespace qm70::stream {
 
-// QM70_STREAM's value, [ADDR:]PORT: a numeric IPv4 address (127.0.0.1 when
-// none is named), a port 1..65535. False with one line in `error`.
-bool ParseAddress(std::string_view setting, Address* address, std::string* error);
-
 // Binds `address` for `program` and starts the publisher; from then on the
 // returned listener, told by the collector, publishes every acquisition.
 // nullptr with one line in `error` (the port in use...): nothing started.

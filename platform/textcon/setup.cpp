@@ -9,11 +9,10 @@
 
 #include "platform/core/events.h"
 #include "platform/core/program.h"
-#include "platform/core/shown_text.h"
 #include "platform/keys/key_script.h"
 #include "platform/keys/terminal_keys.h"
 #include "platform/remote/hand_off.h"
-#include "platform/settings/words.h"
+#include "platform/settings/variables.h"
 #include "platform/textcon/console.h"
 #include "platform/textcon/mirrored_output.h"
 #include "platform/textcon/virtual_screen.h"
@@ -83,33 +82,25 @@ void HookOnce() {
 
 } // namespace
 
-bool Start(const char* console, const char* key_script, std::string* error) {
-    const std::string kind = console && *console       ? settings::Lowered(console)
-                             : ::isatty(STDOUT_FILENO) ? "terminal"
-                                                       : "stream";
+bool Start(settings::ConsoleChoice console, std::string_view key_script, std::string* error) {
+    using settings::ConsoleChoice;
+    if (console == ConsoleChoice::kAuto)
+        console = ::isatty(STDOUT_FILENO) ? ConsoleChoice::kTerminal : ConsoleChoice::kStream;
+    std::unique_ptr<keys::KeyScript> script = keys::KeyScript::Parse(key_script, error);
+    if (!script) return false;
+    if (script->Empty()) script.reset(); // set to nothing: the keyboard as usual
     std::unique_ptr<Output> output;
-    if (kind == "terminal") {
+    if (console == ConsoleChoice::kTerminal) {
         output = MakeTerminalOutput(STDOUT_FILENO);
-    } else if (kind == "stream") {
+    } else if (console == ConsoleChoice::kStream) {
         output = MakeStreamOutput(STDOUT_FILENO);
-    } else if (kind == "screen") {
-        output = std::make_unique<VirtualScreen>(STDOUT_FILENO);
     } else {
-        if (error)
-            *error = "QM70_CONSOLE: unknown console '" + core::ShownText(console) +
-                     "' (terminal, stream or screen)";
-        return false;
-    }
-    std::unique_ptr<keys::KeyScript> script;
-    if (key_script) {
-        script = keys::KeyScript::Parse(key_script, error);
-        if (!script) return false;
-        if (script->Empty()) script.reset(); // set to nothing: the keyboard as usual
+        output = std::make_unique<VirtualScreen>(STDOUT_FILENO);
     }
     // The virtual screen is for tests, which must not touch a terminal they
     // happen to be started from.
     std::unique_ptr<keys::TerminalKeys> terminal;
-    if (kind != "screen") terminal = keys::TerminalKeys::Open(STDIN_FILENO);
+    if (console != ConsoleChoice::kScreen) terminal = keys::TerminalKeys::Open(STDIN_FILENO);
 
     g_mirror = nullptr;
     if (remote::Enabled()) {

@@ -2,12 +2,17 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+
+namespace qm70::settings {
+enum class ConsoleChoice; // settings/variables.h
+}
 
 namespace qm70::textcon {
 
-// `console`: QM70_CONSOLE (terminal, stream, screen) or nullptr to choose by
-// whether stdout is a terminal. `key_script`: QM70_KEYS or nullptr. False with a
-// message in `error` for a bad setting.
-bool Start(const char* console, const char* key_script, std::string* error);
+// `console`: QM70_CONSOLE's choice (kAuto: by whether stdout is a terminal).
+// `key_script`: QM70_KEYS ("": the keyboard). False with a message in `error`
+// for a bad key script; nothing is started then.
+bool Start(settings::ConsoleChoice console, std::string_view key_script, std::string* error);
 
 } // namespace qm70::textcon

@@ -4,24 +4,10 @@
 #include <cerrno>
 #include <sys/random.h>
 
+#include "platform/settings/variables.h"
+
 namespace qm70::web {
 namespace {
-
-bool UrlSafe(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~';
-}
-
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-bool SameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
-}
 
 // The name of a Host header ("[::1]:8070" -> "::1", "localhost" -> "localhost");
 // false for a header that is no host[:port].
@@ -56,18 +42,12 @@ bool IpLiteral(std::string_view name) {
 
 } // namespace
 
-bool MakeToken(const char* setting, std::string* token, std::string* error) {
-    if (setting && *setting) {
-        const std::string_view given(setting);
-        bool safe = given.size() >= kShortestToken && given.size() <= kLongestToken;
-        for (char c : given)
-            safe = safe && UrlSafe(c);
-        if (!safe) {
-            *error = "QM70_WEB_TOKEN: a token is 16 to 128 of the characters A-Z a-z 0-9 - . _ ~";
-            return false;
-        }
-        *token = given;
-        return true;
+bool MakeToken(std::string_view given, std::string* token, std::string* error) {
+    if (!given.empty()) {
+        std::string why;
+        if (settings::ReadToken(given, token, &why)) return true;
+        *error = "QM70_WEB_TOKEN: " + why;
+        return false;
     }
     unsigned char bits[16];
     std::size_t got = 0;
@@ -109,8 +89,8 @@ std::string SetCookie(std::string_view name, std::string_view token) {
 bool HostAllowed(std::string_view host, const Listener& listener) {
     std::string_view name;
     if (!HostName(host, &name)) return false;
-    if (SameText(name, "localhost") || name == "127.0.0.1" || name == "::1") return true;
-    if (SameText(name, listener.address)) return true;
+    if (settings::SameWord(name, "localhost") || name == "127.0.0.1" || name == "::1") return true;
+    if (settings::SameWord(name, listener.address)) return true;
     // Listening everywhere, the server cannot know every name of the
     // machine; an address, unlike a name, cannot be rebound.
     return listener.wildcard && IpLiteral(name);
@@ -120,8 +100,8 @@ bool OriginAllowed(std::string_view origin, std::string_view host) {
     if (origin.empty()) return true;
     constexpr std::string_view kScheme = "http://";
     return origin.size() == kScheme.size() + host.size() &&
-           SameText(origin.substr(0, kScheme.size()), kScheme) &&
-           SameText(origin.substr(kScheme.size()), host);
+           settings::SameWord(origin.substr(0, kScheme.size()), kScheme) &&
+           settings::SameWord(origin.substr(kScheme.size()), host);
 }
 
 bool FetchSiteAllowed(std::string_view site) {

@@ -22,12 +22,9 @@
 
 namespace qm70::web {
 
-// QM70_WEB_TOKEN, or nullptr/"" for a new random one. False with a message
-// for a token that is too short or holds other characters than the URL-safe
-// A-Z a-z 0-9 - . _ ~.
-bool MakeToken(const char* setting, std::string* token, std::string* error);
-constexpr std::size_t kShortestToken = 16;
-constexpr std::size_t kLongestToken = 128;
+// QM70_WEB_TOKEN, or "" for a new random one. False with a message for a
+// token the setting's grammar refuses (settings/variables.h).
+bool MakeToken(std::string_view given, std::string* token, std::string* error);
 
 // Equal, in a time that does not depend on where they differ.
 bool SameSecret(std::string_view a, std::string_view b);

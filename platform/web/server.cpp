@@ -26,7 +26,6 @@
 #include "platform/remote/remote.h"
 #include "platform/web/access.h"
 #include "platform/web/frame_encoder.h"
-#include "platform/web/listen_address.h"
 #include "platform/web/panel_page.h"
 #include "platform/web/web.h"
 
@@ -492,9 +491,8 @@ void Run() {
 
 } // namespace
 
-bool Start(const char* setting, const char* token_setting, std::string* error) {
-    ListenAddress where;
-    if (!ParseListenAddress(setting ? setting : "", &where, error)) return false;
+bool Start(const settings::ListenAddress& where, const std::string& token_setting,
+           std::string* error) {
     auto server = std::make_unique<Server>();
     if (!MakeToken(token_setting, &server->token, error)) return false;
 
@@ -502,9 +500,7 @@ bool Start(const char* setting, const char* token_setting, std::string* error) {
     const auto address = asio::ip::make_address(where.address, ec);
     const tcp::endpoint endpoint(address, where.port);
     const auto refuse = [&](const beast::error_code& why) {
-        *error = "QM70_WEB: cannot listen on " +
-                 (address.is_v6() ? "[" + where.address + "]" : where.address) + ":" +
-                 std::to_string(where.port) + ": " + why.message();
+        *error = "QM70_WEB: cannot listen on " + where.Shown(where.port) + ": " + why.message();
         return false;
     };
     if (ec) return refuse(ec);

@@ -13,14 +13,15 @@
 
 #include <string>
 
+#include "platform/settings/listen_address.h"
+
 namespace qm70::web {
 
-// `setting`: QM70_WEB, "[ADDR:]PORT" (ADDR an IP address or localhost,
-// 127.0.0.1 by default; PORT 0 takes a free one); `token`: QM70_WEB_TOKEN or
-// nullptr. Binds, says the panel's full URL on stderr (the one line that
+// `where`: QM70_WEB (port 0 takes a free one); `token`: QM70_WEB_TOKEN, ""
+// for a random one. Binds, says the panel's full URL on stderr (the one line that
 // carries the token), starts the server's threads and the remote hand-off.
-// False with one line in `error` when the setting is bad or the address
-// cannot be bound; nothing is started then.
-bool Start(const char* setting, const char* token, std::string* error);
+// False with one line in `error` when the address cannot be bound; nothing
+// is started then.
+bool Start(const settings::ListenAddress& where, const std::string& token, std::string* error);
 
 } // namespace qm70::web

@@ -14,6 +14,7 @@
 #include "platform/keys/pc_keys.h"
 #include "platform/scpi/errors.h"
 #include "platform/scpi/instrument.h"
+#include "platform/settings/variables.h"
 #include "run_program.h"
 
 namespace qm70::test {
@@ -108,6 +109,30 @@ std::string LastParenthesis(const std::string& refusal) {
 // What the last "(...)" of a refusal lists.
 std::vector<std::string> Listed(const std::string& refusal) {
     return Alternatives(LastParenthesis(refusal));
+}
+
+// Every variable of the settings' table has its row in qm70(7) and is named
+// in the README: a setting cannot be added without its manual row.
+TEST(SettingsDocumented, EveryVariableOfTheTableHasItsRow) {
+    const std::string table = Section(ReadPage("qm70.7"), "VARIABLES");
+    std::ifstream in(QM70_README);
+    std::ostringstream readme;
+    readme << in.rdbuf();
+    ASSERT_FALSE(readme.str().empty()) << QM70_README;
+    std::set<std::string> rows;
+    for (const std::string& line : SplitLines(table))
+        if (line.rfind("| `QM70_", 0) == 0) rows.insert(line.substr(3, line.find('`', 3) - 3));
+    std::set<std::string> names;
+    for (const settings::Variable& v : settings::kVariables) {
+        const std::string name(v.name);
+        names.insert(name);
+        EXPECT_TRUE(rows.count(name)) << name << " has no row in qm70(7) VARIABLES";
+        EXPECT_NE(readme.str().find("`" + name + "`"), std::string::npos)
+            << name << " is not named in the README";
+    }
+    // And the page documents no variable the programs do not read.
+    for (const std::string& row : rows)
+        EXPECT_TRUE(names.count(row)) << "qm70(7) has a row for " << row << ", which no program reads";
 }
 
 TEST(SettingsDocumented, EveryVariableWithEveryValueItTakes) {

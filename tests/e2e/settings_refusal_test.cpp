@@ -4,8 +4,10 @@
 // way when it cannot be written, only cut later.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
+#include "platform/settings/variables.h"
 #include "run_program.h"
 
 namespace qm70::test {
@@ -81,54 +83,51 @@ TEST(SettingRefusal, ShowsTheValueEscapedAndCut) {
 namespace qm70::test {
 namespace {
 
-struct BadValue {
-    const char* setting;
-    const char* value;
-    const char* message; // stderr after "PROGRAM: "
-};
-
-const BadValue kBadValues[] = {
-    {"QM70_BUS", "bogus", "QM70_BUS: unknown bus 'bogus' (sim, ioport or ioport-check)\n"},
-    {"QM70_SIM", "bogus", "QM70_SIM: bad word 'bogus': expected key=value\n"},
-    {"QM70_CAPTURE", "x.txt", "QM70_CAPTURE=x.txt: the file must end in .csv or .wav\n"},
-    {"QM70_CONSOLE", "bogus",
-     "QM70_CONSOLE: unknown console 'bogus' (terminal, stream or screen)\n"},
-    {"QM70_KEYS", "bogus",
+// The refusal of each table row's refused value, word for word.
+const std::map<std::string, std::string> kMessages = {
+    {"QM70_BUS", "QM70_BUS: unknown bus 'bogus' (sim, ioport or ioport-check)\n"},
+    {"QM70_SIM", "QM70_SIM: bad word 'bogus': expected key=value\n"},
+    {"QM70_CAPTURE", "QM70_CAPTURE=x.txt: the file must end in .csv or .wav\n"},
+    {"QM70_CONSOLE", "QM70_CONSOLE: unknown console 'bogus' (terminal, stream or screen)\n"},
+    {"QM70_KEYS",
      "QM70_KEYS: bad token 'bogus': not a key name, wait:N, char:C, break or shot:FILE\n"},
-    {"QM70_TRACE", "/nonexistent-qm70-dir/t",
-     "QM70_TRACE: /nonexistent-qm70-dir/t: No such file or directory\n"},
-    {"QM70_GRAPHICS", "bogus",
-     "QM70_GRAPHICS: unknown graphics card 'bogus' (vga, ega, cga, herc, fail, or WxH up to "
-     "1280x1024)\n"},
-    {"QM70_DISPLAY", "bogus", "QM70_DISPLAY: unknown display 'bogus' (window or headless)\n"},
-    {"QM70_WEB", "bogus",
+    {"QM70_TRACE", "QM70_TRACE: /nonexistent-qm70-dir/t: No such file or directory\n"},
+    {"QM70_GRAPHICS", "QM70_GRAPHICS: unknown graphics card 'bogus' (vga, ega, cga, herc, fail, "
+                      "or WxH up to 1280x1024)\n"},
+    {"QM70_DISPLAY", "QM70_DISPLAY: unknown display 'bogus' (window or headless)\n"},
+    {"QM70_WEB",
      "QM70_WEB: 'bogus' is not [ADDR:]PORT (an IP address or localhost, a port 0..65535)\n"},
-    {"QM70_WEB_TOKEN", "short",
+    {"QM70_WEB_TOKEN",
      "QM70_WEB_TOKEN: a token is 16 to 128 of the characters A-Z a-z 0-9 - . _ ~\n"},
-    {"QM70_SCPI", "99999",
-     "QM70_SCPI=99999: the port must be a number from 1 to 65535 ([ADDR:]PORT)\n"},
-    {"QM70_STREAM", "99999",
-     "QM70_STREAM=99999: the port must be a number from 1 to 65535 ([ADDR:]PORT)\n"},
-    {"QM70_STREAM", "lab-pc:5570",
-     "QM70_STREAM=lab-pc:5570: not an IPv4 address before the port ([ADDR:]PORT, e.g. 5570 or "
-     "127.0.0.1:5570)\n"},
+    {"QM70_SCPI",
+     "QM70_SCPI: '99999' is not [ADDR:]PORT (an IP address or localhost, a port 0..65535)\n"},
+    {"QM70_STREAM",
+     "QM70_STREAM: '99999' is not [ADDR:]PORT (an IP address or localhost, a port 0..65535)\n"},
 };
 
-// Every program refuses a bad value of every machine setting, whether it uses
-// the setting or not, before it touches a port.
+// Every program refuses a bad value of every machine setting of the table,
+// whether it uses the setting or not, in one line that names it, before it
+// touches a port.
 TEST(SettingRefusal, EveryProgramRefusesEveryBadSetting) {
     for (const char* program : {POLLMODE_PATH, FIFOMODE_PATH, INTMODE_PATH, SCOPE_PATH}) {
         const std::string name = std::string(program).substr(std::string(program).rfind('/') + 1);
-        for (const BadValue& b : kBadValues) {
+        for (const settings::Variable& v : settings::kVariables) {
+            if (v.refused.empty()) continue;
+            const std::string variable(v.name);
             ProgramOptions o;
             o.env["QM70_KEYS"] = "alt-x";
-            o.env[b.setting] = b.value;
+            o.env[variable] = v.refused;
             ProgramRun run = RunProgram(program, o);
-            EXPECT_EQ(run.exit_code, 2) << name << " " << b.setting;
-            EXPECT_EQ(run.err, name + ": " + b.message);
+            EXPECT_EQ(run.exit_code, 2) << name << " " << variable;
+            EXPECT_EQ(run.err.rfind(name + ": " + variable, 0), 0u) << run.err;
+            EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+            const auto message = kMessages.find(variable);
+            if (message != kMessages.end()) {
+                EXPECT_EQ(run.err, name + ": " + message->second);
+            }
             for (const auto& e : Events(run.trace))
                 EXPECT_EQ(e.rfind("in", 0) == 0 || e.rfind("out", 0) == 0, false)
-                    << name << " " << b.setting << ": " << e;
+                    << name << " " << variable << ": " << e;
         }
     }
 }

@@ -9,8 +9,16 @@
 
 #include "platform/graph/graph.h"
 #include "platform/graph/screen.h"
+#include "platform/settings/variables.h"
 
 namespace qm70::graph {
+
+// The machine settings from the environment, as StartProgram reads them
+// (InitGraph takes the screen's from there).
+inline void ReadSettings() {
+    std::string error;
+    if (!settings::LoadEnvironment(&error)) ADD_FAILURE() << error;
+}
 
 class GraphTest : public ::testing::Test {
   protected:
@@ -23,6 +31,7 @@ class GraphTest : public ::testing::Test {
     static void Open(const char* card = "vga") {
         setenv("QM70_GRAPHICS", card, 1);
         setenv("QM70_DISPLAY", "headless", 1);
+        ReadSettings();
         std::int16_t driver = DETECT, mode = 0;
         InitGraph(driver, mode, "");
         ASSERT_EQ(GraphResult(), grOk) << card;

@@ -23,6 +23,7 @@ TEST_P(DriverTest, DetectionReportsTheCardAndItsScreen) {
     setenv("QM70_GRAPHICS", c.card, 1);
     setenv("QM70_DISPLAY", "headless", 1);
     std::int16_t driver = DETECT, mode = -1;
+    ReadSettings();
     InitGraph(driver, mode, "");
     ASSERT_EQ(GraphResult(), grOk);
     EXPECT_EQ(driver, c.driver);
@@ -85,6 +86,7 @@ TEST_F(GraphTest, FailingCardOpensNothing) {
     setenv("QM70_GRAPHICS", "fail", 1);
     unsetenv("QM70_DISPLAY"); // a window would be tried if the card were there
     std::int16_t driver = DETECT, mode = 0;
+    ReadSettings();
     InitGraph(driver, mode, "");
     EXPECT_EQ(driver, grNotDetected);
     EXPECT_EQ(GraphResult(), grNotDetected);
@@ -103,6 +105,7 @@ TEST_P(RequestTest, ARequestedDriverMustBeTheCardFound) {
     setenv("QM70_GRAPHICS", "vga", 1);
     setenv("QM70_DISPLAY", "headless", 1);
     std::int16_t driver = c.driver, mode = c.mode;
+    ReadSettings();
     InitGraph(driver, mode, "");
     EXPECT_EQ(GraphResult(), c.result);
     EXPECT_EQ(driver, c.result == grOk ? VGA : c.result);
@@ -176,37 +179,6 @@ TEST_F(GraphTest, InitGraphAgainStartsOverWithTheDefaults) {
     EXPECT_EQ(PixelAt(0, 0), WHITE);
 }
 
-void OpenDetected() {
-    std::int16_t driver = DETECT, mode = 0;
-    InitGraph(driver, mode, "");
-}
-
-// A bad machine setting ends the program with a message and exit code 2.
-class BadSettingTest : public GraphTest,
-                       public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
-
-TEST_P(BadSettingTest, EndsWithCodeTwoAndSaysWhich) {
-    const auto [variable, value] = GetParam();
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    setenv("QM70_GRAPHICS", "vga", 1);
-    setenv("QM70_DISPLAY", "headless", 1);
-    setenv(variable, value, 1);
-    EXPECT_EXIT(OpenDetected(), ::testing::ExitedWithCode(2), variable);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Settings, BadSettingTest,
-    ::testing::Values(std::pair{"QM70_GRAPHICS", "svga"}, std::pair{"QM70_GRAPHICS", "VGA1"},
-                      std::pair{"QM70_GRAPHICS", " vga"}, std::pair{"QM70_GRAPHICS", "1281x1024"},
-                      std::pair{"QM70_GRAPHICS", "640x1025"}, std::pair{"QM70_GRAPHICS", "0x480"},
-                      std::pair{"QM70_GRAPHICS", "640x"}, std::pair{"QM70_GRAPHICS", "x480"},
-                      std::pair{"QM70_GRAPHICS", "640x480x4"},
-                      std::pair{"QM70_GRAPHICS", "99999999999x1"},
-                      std::pair{"QM70_DISPLAY", "windows"}, std::pair{"QM70_DISPLAY", "none"}),
-    [](const auto& info) {
-        return qm70::test::CaseName(std::string(info.param.first) + " " + info.param.second);
-    });
-
 // No display to be had: the automatic choice is headless, a window asked for
 // by name makes InitGraph fail.
 TEST_F(GraphTest, WithoutADisplay) {
@@ -216,6 +188,7 @@ TEST_F(GraphTest, WithoutADisplay) {
     setenv("QM70_GRAPHICS", "vga", 1);
     unsetenv("QM70_DISPLAY");
     std::int16_t driver = DETECT, mode = 0;
+    ReadSettings();
     InitGraph(driver, mode, "");
     EXPECT_EQ(GraphResult(), grOk);
     CloseGraph();
@@ -224,6 +197,7 @@ TEST_F(GraphTest, WithoutADisplay) {
     setenv("QM70_DISPLAY", "window", 1);
     driver = DETECT;
     ::testing::internal::CaptureStderr();
+    ReadSettings();
     InitGraph(driver, mode, "");
     const std::string said = ::testing::internal::GetCapturedStderr();
     const std::string why = ": QM70_DISPLAY=window: no display to open a window on (neither "
@@ -247,6 +221,7 @@ TEST_F(GraphTest, ADisplayThatDoesNotAnswerIsNamed) {
         setenv("QM70_DISPLAY", choice, 1);
         std::int16_t driver = DETECT, mode = 0;
         ::testing::internal::CaptureStderr();
+        ReadSettings();
         InitGraph(driver, mode, "");
         const std::string said = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(GraphResult(), *choice ? grNotDetected : grOk) << choice;

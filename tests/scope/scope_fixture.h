@@ -12,6 +12,7 @@
 #include "board/board.h"
 #include "platform/graph/graph.h"
 #include "platform/graph/screen.h"
+#include "platform/settings/variables.h"
 #include "recording_bus.h"
 #include "scope/colours.h"
 #include "scope/display.h"
@@ -39,6 +40,8 @@ class ScopeScreen : public ::testing::Test {
     void Start(const char* card = "vga", bool settings = true) {
         setenv("QM70_GRAPHICS", card, 1);
         setenv("QM70_DISPLAY", "headless", 1);
+        std::string error;
+        if (!settings::LoadEnvironment(&error)) ADD_FAILURE() << error;
         SetBusBackend(&bus);
         SetBaseAddress(QM70Base);
         StartGraphics();

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/web/access.h"
-#include "platform/web/listen_address.h"
 
 namespace qm70::web {
 namespace {
@@ -72,7 +71,7 @@ TEST(OriginTest, OnlyThisServersOwnPagesOrNoneAtAll) {
 
 TEST(TokenTest, AMadeTokenIs128RandomBitsInHex) {
     std::string a, b, error;
-    ASSERT_TRUE(MakeToken(nullptr, &a, &error)) << error;
+    ASSERT_TRUE(MakeToken("", &a, &error)) << error;
     ASSERT_TRUE(MakeToken("", &b, &error)) << error;
     EXPECT_EQ(a.size(), 32u);
     EXPECT_EQ(a.find_first_not_of("0123456789abcdef"), std::string::npos);
@@ -136,45 +135,6 @@ TEST(RequestPartsTest, TheCookieHoldsTheTokenHttpOnlyForThisSiteAlone) {
     for (const char* wanted : {"httponly", "samesite=strict", "path=/"})
         EXPECT_EQ(attributes.count(wanted), 1u) << wanted << " in " << set;
 }
-
-struct AddressCase {
-    const char* name;
-    const char* setting;
-    bool good;
-    const char* address;
-    unsigned port;
-    friend void PrintTo(const AddressCase& c, std::ostream* out) { *out << c.name; }
-};
-
-class ListenAddressTest : public testing::TestWithParam<AddressCase> {};
-
-TEST_P(ListenAddressTest, IsParsedOrRefused) {
-    const AddressCase& c = GetParam();
-    ListenAddress a;
-    std::string error;
-    ASSERT_EQ(ParseListenAddress(c.setting, &a, &error), c.good) << error;
-    if (!c.good) {
-        EXPECT_NE(error.find("QM70_WEB"), std::string::npos);
-        return;
-    }
-    EXPECT_EQ(a.address, c.address);
-    EXPECT_EQ(a.port, c.port);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Settings, ListenAddressTest,
-    testing::Values(AddressCase{"PortAlone", "8070", true, "127.0.0.1", 8070},
-                    AddressCase{"AnyFreePort", "0", true, "127.0.0.1", 0},
-                    AddressCase{"Address", "192.168.1.5:80", true, "192.168.1.5", 80},
-                    AddressCase{"Localhost", "localhost:8070", true, "127.0.0.1", 8070},
-                    AddressCase{"IPv6", "[::1]:8070", true, "::1", 8070},
-                    AddressCase{"IPv6WithoutBrackets", "::1:8070", false, "", 0},
-                    AddressCase{"AName", "lab-pc:8070", false, "", 0},
-                    AddressCase{"PortTooLarge", "65536", false, "", 0},
-                    AddressCase{"NoPort", "127.0.0.1:", false, "", 0},
-                    AddressCase{"Empty", "", false, "", 0},
-                    AddressCase{"Words", "port 80", false, "", 0}),
-    [](const testing::TestParamInfo<AddressCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace qm70::web

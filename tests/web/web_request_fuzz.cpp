@@ -8,7 +8,7 @@
 
 #include "platform/remote/key_token.h"
 #include "platform/web/access.h"
-#include "platform/web/listen_address.h"
+#include "platform/settings/listen_address.h"
 
 using namespace qm70;
 
@@ -33,9 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string error;
     const remote::ParsedKey key = remote::ParseKeyToken(fields[4], &error);
     if (key.kind == remote::ParsedKey::kBad && error.empty()) __builtin_trap();
-    web::ListenAddress address;
-    web::ParseListenAddress(fields[5], &address, &error);
+    settings::ListenAddress address;
+    settings::ParseListenAddress(fields[5], &address, &error);
     std::string token;
-    web::MakeToken(std::string(fields[5]).c_str(), &token, &error);
+    web::MakeToken(fields[5], &token, &error);
     return 0;
 }

@@ -1,7 +1,7 @@
 // QM70_GRAPHICS and QM70_DISPLAY as words: what each chooses, or why not.
-// Every program checks both at start, so a bad one is refused even by a
-// program that never opens a graphics screen; the graphics library opens what
-// they choose.
+// Every program reads both at start (variables.h), so a bad one is refused
+// even by a program that never opens a graphics screen; the graphics library
+// opens what they choose.
 //
 //   QM70_GRAPHICS  vga (default), ega, cga, herc, fail, or WxH in decimal
 //                  digits from 1x1 up to 1280x1024
@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace qm70::settings {
 
@@ -23,17 +24,13 @@ struct CardChoice {
 constexpr int kMaxCardWidth = 1280;
 constexpr int kMaxCardHeight = 1024;
 
-// `setting` as QM70_GRAPHICS gives it; nullptr or "" is vga. False, with one
-// line in `error`, for anything else.
-bool ParseGraphics(const char* setting, CardChoice* choice, std::string* error);
+// `setting` as QM70_GRAPHICS gives it; "" is vga. False, with the reason in
+// `error` (the variable's name not in front), for anything else.
+bool ParseGraphics(std::string_view setting, CardChoice* choice, std::string* error);
 
 enum class DisplayChoice { kAuto, kWindow, kHeadless };
 
-// `setting` as QM70_DISPLAY gives it; nullptr or "" is kAuto.
-bool ParseDisplay(const char* setting, DisplayChoice* choice, std::string* error);
-
-// Both settings from the environment: false, with the first refusal in
-// `error`, when either is bad.
-bool CheckScreenSettings(std::string* error);
+// `setting` as QM70_DISPLAY gives it; "" is kAuto.
+bool ParseDisplay(std::string_view setting, DisplayChoice* choice, std::string* error);
 
 } // namespace qm70::settings

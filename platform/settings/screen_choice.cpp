@@ -1,6 +1,5 @@
-#include "platform/settings/screen.h"
+#include "platform/settings/screen_choice.h"
 
-#include <cstdlib>
 #include <string_view>
 
 #include "platform/core/shown_text.h"
@@ -10,20 +9,21 @@ namespace qm70::settings {
 namespace {
 
 // "WxH" in decimal digits; anything else is not a size.
-bool ParseSize(const char* text, int* width, int* height) {
+bool ParseSize(std::string_view text, int* width, int* height) {
     int value[2] = {0, 0};
+    std::size_t at = 0;
+    auto digit = [&] { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
     for (int part = 0; part < 2; ++part) {
-        const char* start = text;
-        while (*text >= '0' && *text <= '9') {
-            value[part] = value[part] * 10 + (*text - '0');
+        const std::size_t start = at;
+        for (; digit(); ++at) {
+            value[part] = value[part] * 10 + (text[at] - '0');
             if (value[part] > 100000) return false;
-            ++text;
         }
-        if (text == start) return false;
-        if (part == 0 && *text != 'x' && *text != 'X') return false;
-        if (part == 0) ++text;
+        if (at == start) return false;
+        if (part == 0 && (at == text.size() || LowerAscii(text[at]) != 'x')) return false;
+        if (part == 0) ++at;
     }
-    if (*text != '\0') return false;
+    if (at != text.size()) return false;
     *width = value[0];
     *height = value[1];
     return true;
@@ -31,8 +31,8 @@ bool ParseSize(const char* text, int* width, int* height) {
 
 } // namespace
 
-bool ParseGraphics(const char* setting, CardChoice* choice, std::string* error) {
-    std::string_view name = setting && *setting ? setting : "vga";
+bool ParseGraphics(std::string_view setting, CardChoice* choice, std::string* error) {
+    std::string_view name = setting.empty() ? "vga" : setting;
     *choice = CardChoice{};
     constexpr struct {
         const char* word;
@@ -48,13 +48,13 @@ bool ParseGraphics(const char* setting, CardChoice* choice, std::string* error) 
             return true;
         }
     int width = 0, height = 0;
-    if (!ParseSize(name.data(), &width, &height)) {
-        *error = "QM70_GRAPHICS: unknown graphics card '" + core::ShownText(name) +
+    if (!ParseSize(name, &width, &height)) {
+        *error = "unknown graphics card '" + core::ShownText(name) +
                  "' (vga, ega, cga, herc, fail, or WxH up to 1280x1024)";
         return false;
     }
     if (width < 1 || width > kMaxCardWidth || height < 1 || height > kMaxCardHeight) {
-        *error = "QM70_GRAPHICS: screen size '" + core::ShownText(name) +
+        *error = "screen size '" + core::ShownText(name) +
                  "' is out of range (1x1 up to 1280x1024)";
         return false;
     }
@@ -62,8 +62,7 @@ bool ParseGraphics(const char* setting, CardChoice* choice, std::string* error) 
     return true;
 }
 
-bool ParseDisplay(const char* setting, DisplayChoice* choice, std::string* error) {
-    std::string_view name = setting ? setting : "";
+bool ParseDisplay(std::string_view name, DisplayChoice* choice, std::string* error) {
     if (name.empty()) {
         *choice = DisplayChoice::kAuto;
     } else if (IsWord(name, "window")) {
@@ -71,18 +70,10 @@ bool ParseDisplay(const char* setting, DisplayChoice* choice, std::string* error
     } else if (IsWord(name, "headless")) {
         *choice = DisplayChoice::kHeadless;
     } else {
-        *error =
-            "QM70_DISPLAY: unknown display '" + core::ShownText(name) + "' (window or headless)";
+        *error = "unknown display '" + core::ShownText(name) + "' (window or headless)";
         return false;
     }
     return true;
-}
-
-bool CheckScreenSettings(std::string* error) {
-    CardChoice card;
-    DisplayChoice display;
-    return ParseGraphics(std::getenv("QM70_GRAPHICS"), &card, error) &&
-           ParseDisplay(std::getenv("QM70_DISPLAY"), &display, error);
 }
 
 } // namespace qm70::settings
