@@ -14,8 +14,11 @@ std::string ListenAddress::Shown(std::uint16_t bound_port) const {
 
 bool ParseListenAddress(std::string_view setting, ListenAddress* out, std::string* why) {
     auto refuse = [&] {
-        *why = "'" + core::ShownText(setting) +
-               "' is not [ADDR:]PORT (an IP address or localhost, a port 0..65535)";
+        // Appended, not "'" + text: GCC 12 warns falsely (-Wrestrict) on a
+        // one-character literal before a string.
+        why->assign(1, '\'');
+        *why += core::ShownText(setting);
+        *why += "' is not [ADDR:]PORT (an IP address or localhost, a port 0..65535)";
         return false;
     };
     std::string_view address, port = setting;
