@@ -8,6 +8,7 @@
 #include "platform/protocol/decoder.h"
 #include "platform/scpi/errors.h"
 #include "platform/scpi/header.h"
+#include "platform/settings/words.h"
 #include "platform/textcon/number_format.h"
 
 namespace qm70::scpi {
@@ -160,25 +161,10 @@ void PutSeconds(std::int64_t ns, std::string* out) {
 // SCPI's letter case.
 constexpr const char* kModeMnemonics[] = {"MANual", "SINGle", "AUTO", "NORMal"};
 
-bool SameWord(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Upper(a[i]) != Upper(b[i])) return false;
-    return true;
-}
-
-// A mnemonic's short form: its upper-case letters ("NORMal": NORM).
-std::string ShortForm(std::string_view mnemonic) {
-    std::string text;
-    for (char c : mnemonic)
-        if (!(c >= 'a' && c <= 'z')) text += c;
-    return text;
-}
-
 // The mnemonic of a program's word, or nullptr.
 const char* MnemonicOf(std::string_view word) {
     for (const char* m : kModeMnemonics)
-        if (SameWord(m, word)) return m;
+        if (settings::SameWord(m, word)) return m;
     return nullptr;
 }
 

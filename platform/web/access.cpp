@@ -105,7 +105,7 @@ bool OriginAllowed(std::string_view origin, std::string_view host) {
 }
 
 bool FetchSiteAllowed(std::string_view site) {
-    return site.empty() || SameText(site, "same-origin") || SameText(site, "none");
+    return site.empty() || settings::SameWord(site, "same-origin") || settings::SameWord(site, "none");
 }
 
 Target SplitTarget(std::string_view target) {
