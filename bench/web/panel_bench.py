@@ -8,15 +8,20 @@
                   frame payload before compression;
   CPU             the program's share of a core, idle, with no page, one page and
                   eight pages open;
-  Ins to ready    the scope's Ins until its next key test, with eight pages open
-                  against none, in one run, as a ratio.
+  Ins to ready    the scope's Ins until its next key test, as two rows, each a
+                  ratio against no client in the same run, rounds alternating:
+                  eight WebSocket clients that read every frame and draw
+                  nothing (the server's own cost), and eight Chromium pages
+                  (the server's, plus eight renderers sharing the machine).
 
     /usr/bin/python3 bench/web/panel_bench.py --build build-test [--keys 50]
+    /usr/bin/python3 bench/web/panel_bench.py --build build-test --only ins-to-ready
 """
 
 import argparse
 import base64
 import json
+import multiprocessing
 import os
 import re
 import shutil
@@ -24,9 +29,11 @@ import socket
 import statistics
 import struct
 import subprocess
+import sys
 import tempfile
 import threading
 import time
+import types
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -116,7 +123,10 @@ class Driver:
 
     def exact(self, n):
         while len(self.buffer) < n:
-            self.buffer += self.s.recv(65536)
+            data = self.s.recv(65536)
+            if not data:
+                raise ConnectionError("the panel closed the connection")
+            self.buffer += data
         data, self.buffer = self.buffer[:n], self.buffer[n:]
         return data
 
@@ -143,6 +153,106 @@ class Driver:
             opcode, data = self.message()
             if opcode == 1 and b'"done"' in data:
                 return time.perf_counter() - t0
+
+
+class Viewer(Driver):
+    """A page without its drawing: reads every frame and note, in a thread."""
+
+    def __init__(self, program):
+        super().__init__(program)
+        self.frames = 0
+        self.thread = threading.Thread(target=self.read, daemon=True)
+        self.thread.start()
+
+    def read(self):
+        try:
+            while True:
+                opcode, _ = self.message()
+                if opcode == 8:
+                    return
+                self.frames += opcode == 2
+        except (OSError, ValueError):
+            pass
+
+    def close(self):
+        self.s.shutdown(socket.SHUT_RDWR)
+        self.thread.join()
+        self.s.close()
+
+
+class Viewers:
+    """Eight viewers in a process of their own, so that their reading does
+    not share the measuring client's interpreter."""
+
+    def __init__(self, program, count=8):
+        self.pipe, child = multiprocessing.Pipe()
+        self.process = multiprocessing.get_context("fork").Process(
+            target=Viewers.run, args=(program.port, program.token, count, child))
+        self.process.start()
+        self.pipe.recv()
+
+    @staticmethod
+    def run(port, token, count, pipe):
+        viewers = [Viewer(types.SimpleNamespace(port=port, token=token)) for _ in range(count)]
+        pipe.send("connected")
+        pipe.recv()
+        pipe.send(min(v.frames for v in viewers))
+        for v in viewers:
+            v.close()
+
+    def close(self):
+        """The frames the slowest viewer read."""
+        self.pipe.send("stop")
+        frames = self.pipe.recv()
+        self.process.join()
+        return frames
+
+
+def ins_to_ready(browser, keys, rounds=4):
+    """Medians of Ins to ready, ms: alone, with eight WebSocket viewers, with
+    eight Chromium pages; rounds alternate so that the machine's load drifts
+    alike for all three."""
+    scope = start("scope")
+    driver = Driver(scope)
+    driver.message()
+    times = {"none": [], "viewers": [], "pages": []}
+    cpu = {"none": 0.0, "viewers": 0.0, "pages": 0.0}  # the program's, over its Ins
+
+    def measure(row):
+        c0 = cpu_seconds(scope.pid)
+        times[row] += [driver.key("ins") for _ in range(keys)]
+        cpu[row] += cpu_seconds(scope.pid) - c0
+
+    frames = 0
+    for n in range(rounds):
+        print("ins to ready: round %d of %d" % (n + 1, rounds), file=sys.stderr, flush=True)
+        measure("none")
+        viewers = Viewers(scope)
+        measure("viewers")
+        frames += viewers.close()
+        open_page(browser, scope.url)
+        for _ in range(7):
+            browser.switch_to.new_window("tab")
+            open_page(browser, scope.url)
+        measure("pages")
+        for handle in browser.window_handles[1:]:
+            browser.switch_to.window(handle)
+            browser.close()
+        browser.switch_to.window(browser.window_handles[0])
+        browser.get("about:blank")
+        time.sleep(1)
+    driver.send("alt-x")
+    scope.wait(30)
+    m = {k: statistics.median(v) * 1000 for k, v in times.items()}
+    return {
+        "ins_to_ready_ms_no_client": m["none"],
+        "ins_to_ready_ms_eight_viewers": m["viewers"],
+        "ins_to_ready_ms_eight_pages": m["pages"],
+        "ins_to_ready_ratio_eight_viewers": m["viewers"] / m["none"],
+        "ins_to_ready_ratio_eight_pages": m["pages"] / m["none"],
+        "frames_each_viewer_read_per_ins": frames / (rounds * keys),
+        **{"program_cpu_ms_per_ins_" + k: v * 1000 / (rounds * keys) for k, v in cpu.items()},
+    }
 
 
 def chromium(folder):
@@ -215,12 +325,17 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--keys", type=int, default=50)
     parser.add_argument("--idle-seconds", type=float, default=10)
+    parser.add_argument("--only", choices=["ins-to-ready"])
     args = parser.parse_args()
     BUILD = os.path.abspath(args.build)
     folder = tempfile.mkdtemp(prefix="qm70-panel-bench-")
     browser = chromium(os.path.join(folder, "chromium"))
     results = {}
     try:
+        if args.only:
+            results.update(ins_to_ready(browser, args.keys))
+            return
+
         # Key to pixels, and bytes per redraw, through the counting proxy.
         scope = start("scope")
         proxy = Proxy(scope.port)
@@ -261,22 +376,13 @@ def main():
             open_page(browser, scope.url)
         results["cpu_eight_pages"] = cpu_share(scope.pid, args.idle_seconds)
 
-        # Ins to ready: a plain client posts Ins, with the eight pages and without.
-        driver = Driver(scope)
-        driver.message()
-        with_pages = [driver.key("ins") for _ in range(args.keys)]
         for handle in browser.window_handles[1:]:
             browser.switch_to.window(handle)
             browser.close()
         browser.switch_to.window(browser.window_handles[0])
-        browser.get("about:blank")
-        time.sleep(1)
-        without = [driver.key("ins") for _ in range(args.keys)]
-        results["ins_to_ready_ms_eight_pages"] = statistics.median(with_pages) * 1000
-        results["ins_to_ready_ms_no_page"] = statistics.median(without) * 1000
-        results["ins_to_ready_ratio"] = statistics.median(with_pages) / statistics.median(without)
-        driver.send("alt-x")
+        Driver(scope).send("alt-x")
         scope.wait(30)
+        results.update(ins_to_ready(browser, args.keys))
 
         # fifomode: bytes per block (5000/s: a block every 3.2 s).
         fifo = start("fifomode", ["5000"])
@@ -293,7 +399,7 @@ def main():
     finally:
         browser.quit()
         shutil.rmtree(folder, ignore_errors=True)
-    print(json.dumps(results, indent=2))
+        print(json.dumps(results, indent=2))
 
 
 if __name__ == "__main__":
