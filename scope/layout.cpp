@@ -30,6 +30,8 @@ void BuildScreen() {
     BuildControlColumn();
     SelectedControl = 0;
     SelectPrevious();
+    // A panel in a browser moves the arrow with the same Up and Down keys.
+    FollowSelection(&SelectedControl);
 }
 
 void BuildControlColumn() {
@@ -37,8 +39,15 @@ void BuildControlColumn() {
     for (int i = 0; i < ControlCount; ++i) {
         SubPanel(ControlColumn, ControlButtons[i], 0, t, 1, t + 0.08);
         AddTitle(ControlButtons[i], ControlLabels[i]);
+        DeclareSelectable(ControlButtons[i], i);
         t = t + 0.101;
     }
+}
+
+// The whole control, label and value box, is where a click selects it.
+void DeclareSelectable(Panel control, std::int16_t index) {
+    DeclareControl(index, ControlLabels[index], control.Body.X, control.TitleBar.Y,
+                   control.Body.X + control.Body.Width, control.Body.Y + control.Body.Height);
 }
 
 void DrawArrow(std::int16_t x, std::int16_t y, std::uint16_t colour) {

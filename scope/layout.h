@@ -20,6 +20,7 @@ extern std::int16_t ArrowSize;
 
 void BuildScreen();
 void BuildControlColumn();
+void DeclareSelectable(Panel control, std::int16_t index);
 void DrawArrow(std::int16_t x, std::int16_t y, std::uint16_t colour);
 void MarkControl(Panel control, std::uint16_t colour);
 void ShowSelection(Panel control);

@@ -131,6 +131,22 @@ void CloseGraph(); // back to the text screen
 // program ends with exit code 0.
 void SetWindowCloseProc(void (*end)());
 
+// ---- The screen's controls, for a panel in a browser -------------------------
+
+// Not the BGI's: control number `index` (0..63) of the program's screen lies
+// within the absolute corners (x1, y1) and (x2, y2), inclusive, and reads
+// `label`. A panel in a browser (QM70_WEB) draws its buttons beside it and
+// selects it when it is clicked. A new declaration of an index replaces the
+// one before; CloseGraph forgets them all. While no screen is open it
+// changes nothing and sets grNoInitGraph.
+void DeclareControl(std::int16_t index, const char* label, std::int16_t x1, std::int16_t y1,
+                    std::int16_t x2, std::int16_t y2);
+// Not the BGI's: `selected` is the program's index of its selected control,
+// which its Up key moves one control towards 0 and its Down key one towards
+// the last; a click on a control becomes the Up or Down keys that take the
+// index there, read by the program as every other key (nullptr: none).
+void FollowSelection(const std::int8_t* selected);
+
 // The screen's width - 1 and height - 1, whatever the viewport (-1 while no
 // screen is open).
 std::int16_t GetMaxX();

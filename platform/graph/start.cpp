@@ -109,6 +109,9 @@ void CloseScreen() {
     GraphState& g = State();
     CloseWindow();
     remote::SetGraphicsProvider(nullptr);
+    // The controls were the screen's.
+    remote::WithdrawControls();
+    remote::FollowSelection(nullptr);
     g.pixels = {};
     g.fb = {};
     g.open = false;

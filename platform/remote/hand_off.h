@@ -23,6 +23,9 @@ struct PostedKey {
     int key = 0; // as in pc_keys.h: 0..255, an extended key, keys::kBreak
     Ticket ticket = 0;
     std::shared_ptr<SettingRequest> setting; // a setting (model.h) instead of a key
+    // The key's work is done once this key is read; false for the arrows a
+    // selection (select:N) gives before it has arrived.
+    bool last = true;
 };
 bool KeyWaiting();
 PostedKey TakeKey(); // {0, 0} when none waits
@@ -39,6 +42,18 @@ void AtKeyTest();
 // The idle step of a long wait: the screen, at most every kFrameMs.
 void AtIdle();
 constexpr int kFrameMs = 16;
+
+// The controls of the program's screen that a panel selects with a pointer
+// (the graphics library declares them for the program, remote.h's Control
+// says what they are). A declaration replaces the control of that index;
+// Withdraw forgets them all (the screen closed).
+void DeclareControl(const Control& control);
+void WithdrawControls();
+// The program's own index of its selected control (nullptr: none), read on
+// the main flow when a posted select:N is taken: Up moves it one control
+// towards 0, Down one towards the last, and the select gives those arrows
+// one at a time until the index is N.
+void FollowSelection(const std::int8_t* selected);
 
 // Where the screen comes from: the graphics library while its screen is
 // open, else the console. A provider hands a changed screen over through

@@ -12,6 +12,7 @@
 
 #include "platform/core/events.h"
 #include "platform/core/program.h"
+#include "platform/keys/pc_keys.h"
 #include "platform/remote/hand_off.h"
 #include "platform/remote/key_token.h"
 #include "platform/remote/model.h"
@@ -21,15 +22,29 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kSlice = std::chrono::milliseconds(20);
+// The arrows a selection gives.
+constexpr int kUpCode = 72;
+constexpr int kDownCode = 80;
+
+// A key in the queue. A selection (kSelectKey) stays at the front while it
+// gives its arrows, counted in `moves`.
+struct QueuedKey {
+    int key = 0;
+    Ticket ticket = 0;
+    std::shared_ptr<SettingRequest> setting; // kSettingKey: the setting (model.h)
+    int control = 0;
+    int moves = 0;
+};
 
 struct Hub {
     std::mutex mutex;
     std::condition_variable changed; // a key posted or done, a screen handed over
-    std::deque<PostedKey> keys;
+    std::deque<QueuedKey> keys;
     Ticket last_posted = 0;
     Ticket done = 0;
     bool tested = false; // the program has come to its first key test
     std::shared_ptr<const Snapshot> screen;
+    std::shared_ptr<const Controls> controls = std::make_shared<const Controls>();
 };
 
 Hub& TheHub() {
@@ -49,6 +64,7 @@ Provider g_graphics = nullptr;
 Provider g_text = nullptr;
 void (*g_print)() = nullptr;
 Ticket g_delivered = 0; // the last key whose last byte the program has read
+const std::int8_t* g_selected = nullptr;
 Clock::time_point g_last_offer{};
 bool g_force = false; // the next offer is not held back by kFrameMs
 bool g_tested = false; // a key test has been made
@@ -75,6 +91,25 @@ bool WaitInSlices(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds 
         hub.changed.wait_for(lock, std::min<Clock::duration>(kSlice, end - now));
     }
     return true;
+}
+
+// Main flow, the hub locked: a selection at the front whose control is
+// reached is done. So is one that cannot get there: no control is followed,
+// or the arrows did not move it (a program busy with something else).
+void SettleSelections(Hub& hub) {
+    while (!hub.keys.empty() && hub.keys.front().key == kSelectKey) {
+        const QueuedKey& front = hub.keys.front();
+        if (g_selected && *g_selected != front.control && front.moves < kMostControls) return;
+        g_delivered = std::max(g_delivered, front.ticket);
+        g_force = true;
+        hub.keys.pop_front();
+    }
+}
+
+bool Declared(const Hub& hub, int control) {
+    for (const Control& c : hub.controls->list)
+        if (c.index == control) return true;
+    return false;
 }
 
 void Publish(std::shared_ptr<Snapshot> snapshot) {
@@ -123,6 +158,9 @@ Ticket PostKey(std::string_view token, std::string* error) {
             hub.keys.push_back({parsed.key, ticket = ++hub.last_posted, nullptr});
         } else if (hub.keys.size() >= kKeyQueueSize) {
             return fail("too many keys waiting");
+        } else if (parsed.kind == ParsedKey::kSelect) {
+            if (!Declared(hub, parsed.key)) return fail("the program has no such control");
+            hub.keys.push_back({kSelectKey, ticket = ++hub.last_posted, nullptr, parsed.key});
         } else {
             const int key = parsed.kind == ParsedKey::kPrintScreen ? kPrintScreenKey : parsed.key;
             hub.keys.push_back({key, ticket = ++hub.last_posted, nullptr});
@@ -174,6 +212,12 @@ std::shared_ptr<const Snapshot> AwaitScreen(std::uint64_t after,
     return hub.screen;
 }
 
+std::shared_ptr<const Controls> DeclaredControls() {
+    Hub& hub = TheHub();
+    std::lock_guard lock(hub.mutex);
+    return hub.controls;
+}
+
 std::optional<int> ExitCode() {
     if (!g_ended.load()) return std::nullopt;
     return g_exit_code.load();
@@ -214,7 +258,7 @@ namespace {
 
 // A PrintScreen and a setting are no keys: they wait at the front for the
 // next key test (AtKeyTest, RunSettings).
-bool IsKey(const PostedKey& posted) {
+bool IsKey(const QueuedKey& posted) {
     return posted.key != kPrintScreenKey && posted.key != kSettingKey;
 }
 
@@ -224,14 +268,24 @@ bool KeyWaiting() {
     if (!g_enabled.load(std::memory_order_relaxed)) return false;
     Hub& hub = TheHub();
     std::lock_guard lock(hub.mutex);
+    SettleSelections(hub);
     return !hub.keys.empty() && IsKey(hub.keys.front());
 }
 
+// A selection gives one arrow at a time and looks again at the next read,
+// so a key of another source read in between is taken into account.
 PostedKey TakeKey() {
     Hub& hub = TheHub();
     std::lock_guard lock(hub.mutex);
+    SettleSelections(hub);
     if (hub.keys.empty() || !IsKey(hub.keys.front())) return {};
-    PostedKey key = hub.keys.front();
+    QueuedKey& front = hub.keys.front();
+    if (front.key == kSelectKey) {
+        ++front.moves;
+        return {keys::Extended(*g_selected > front.control ? kUpCode : kDownCode), front.ticket,
+                nullptr, false};
+    }
+    const PostedKey key{front.key, front.ticket, nullptr};
     hub.keys.pop_front();
     return key;
 }
@@ -245,7 +299,7 @@ void RunSettings() {
     if (!g_enabled.load(std::memory_order_relaxed)) return;
     std::shared_ptr<const Model> model;
     for (;;) {
-        PostedKey posted;
+        QueuedKey posted;
         {
             Hub& hub = TheHub();
             std::lock_guard lock(hub.mutex);
@@ -274,6 +328,7 @@ void AtKeyTest() {
     {
         // A PrintScreen is taken in its turn, here, and is done once run.
         std::lock_guard lock(hub.mutex);
+        SettleSelections(hub);
         for (; !hub.keys.empty() && hub.keys.front().key == kPrintScreenKey; ++prints) {
             g_delivered = std::max(g_delivered, hub.keys.front().ticket);
             hub.keys.pop_front();
@@ -302,6 +357,34 @@ void AtKeyTest() {
 
 void AtIdle() {
     HandOver(false);
+}
+
+void DeclareControl(const Control& control) {
+    Hub& hub = TheHub();
+    std::lock_guard lock(hub.mutex);
+    auto controls = std::make_shared<Controls>(*hub.controls);
+    ++controls->version;
+    auto& list = controls->list;
+    auto at = std::find_if(list.begin(), list.end(),
+                           [&](const Control& c) { return c.index >= control.index; });
+    if (at != list.end() && at->index == control.index)
+        *at = control;
+    else
+        list.insert(at, control);
+    hub.controls = std::move(controls);
+}
+
+void WithdrawControls() {
+    Hub& hub = TheHub();
+    std::lock_guard lock(hub.mutex);
+    if (hub.controls->list.empty()) return;
+    auto controls = std::make_shared<Controls>();
+    controls->version = hub.controls->version + 1;
+    hub.controls = std::move(controls);
+}
+
+void FollowSelection(const std::int8_t* selected) {
+    g_selected = selected;
 }
 
 void SetGraphicsProvider(Provider provider) {

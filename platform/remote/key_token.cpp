@@ -29,6 +29,16 @@ ParsedKey ParseKeyToken(std::string_view token, std::string* error) {
     if (settings::StartsWithWord(token, "wait:") || settings::StartsWithWord(token, "shot:"))
         return refuse("wait: and shot: are the key script's own");
     if (IsPrintScreen(token)) return {ParsedKey::kPrintScreen, 0};
+    if (StartsWith(token, "select:")) {
+        const std::string_view digits = token.substr(7);
+        int control = digits.empty() || digits.size() > 2 ? kMostControls : 0;
+        for (char c : digits)
+            if (control < kMostControls)
+                control = std::isdigit(static_cast<unsigned char>(c)) ? control * 10 + (c - '0')
+                                                                      : kMostControls;
+        if (control >= kMostControls) return refuse("a selection takes the number of a control");
+        return {ParsedKey::kSelect, control};
+    }
 
     // The key script's own parser, on a script of this one key.
     std::string why;

@@ -28,9 +28,12 @@ constexpr std::size_t kKeyQueueSize = 64;
 
 // One key, as the key script writes it: a key name ("ins", "alt-x", "f1",
 // "ctrl-home"), "char:C", "break" (Ctrl-Break: the program ends with 255 at
-// once, keys still queued are dropped) or "printscreen" (the screen as drawn,
+// once, keys still queued are dropped), "printscreen" (the screen as drawn,
 // graphics or text, saved as PROGRAM-NNN.png in the program's working
-// directory, as the window's PrintScreen key does). "wait:" and "shot:" are refused: a remote
+// directory, as the window's PrintScreen key does) or "select:N" (the Up or
+// Down arrows that move the selection to the program's control N, as many as
+// it takes when the program reads them: none when it is there already;
+// refused unless the program has declared control N). "wait:" and "shot:" are refused: a remote
 // client neither paces the program's key tests nor names files. Returns the
 // key's ticket, or 0 with the reason in `error` (a bad token, a full queue,
 // the program has ended, no server is on).
@@ -44,6 +47,23 @@ enum class Outcome { kDone, kTimedOut, kEnded };
 // every ticket) waits at least for the program's first key test: the screen
 // it has set up is shown. kEnded when the program ended before that.
 Outcome AwaitKeyDone(Ticket ticket, std::chrono::milliseconds timeout);
+
+// A control on the program's screen: its index (0 the first, which Up
+// reaches last), its label and the rectangle a pointer selects it in, in
+// screen pixels, from (x, y) to (x + width, y + height) inclusive.
+struct Control {
+    int index = 0;
+    std::string label;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The controls the program has declared, by index, and a number that grows
+// with every change of them (0: never declared).
+struct Controls {
+    std::uint64_t version = 0;
+    std::vector<Control> list;
+};
+std::shared_ptr<const Controls> DeclaredControls();
 
 // A picture of the screen, in palette indices.
 struct Picture {

@@ -20,10 +20,10 @@ int RemoteKeys::Read() {
     if (posted.ticket == 0) return keys::kNoKey;
     if (posted.key >= keys::kExtended) {
         second_ = posted.key - keys::kExtended;
-        ticket_ = posted.ticket;
+        ticket_ = posted.last ? posted.ticket : 0;
         return 0;
     }
-    finished_ = posted.ticket;
+    finished_ = posted.last ? posted.ticket : 0;
     return posted.key;
 }
 

@@ -25,6 +25,7 @@
 #include "platform/remote/hand_off.h"
 #include "platform/remote/remote.h"
 #include "platform/web/access.h"
+#include "platform/web/controls_note.h"
 #include "platform/web/frame_encoder.h"
 #include "platform/web/panel_page.h"
 #include "platform/web/web.h"
@@ -79,6 +80,7 @@ struct Server {
     std::shared_ptr<const remote::Snapshot> screen;
     std::shared_ptr<const remote::Picture> picture;
     std::optional<int> exit_code;
+    std::string controls = ControlsNote({}); // the program's controls, as pages are told
     bool stopped = false;
 
     // Pages mostly show the same screens: a change is encoded once for all.
@@ -116,6 +118,7 @@ class Panel : public std::enable_shared_from_this<Panel> {
         ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
             if (ec) return self->Gone();
             g_server->panels.insert(self);
+            self->Note(g_server->controls);
             self->Show(g_server->picture, g_server->screen ? g_server->screen->sequence : 0);
             if (g_server->exit_code) self->End(*g_server->exit_code);
             self->Read();
@@ -434,6 +437,12 @@ void ShowEverywhere(std::shared_ptr<const remote::Snapshot> screen) {
     AnswerAwaitingScreen();
 }
 
+void ControlsEverywhere(std::string note) {
+    g_server->controls = std::move(note);
+    for (const auto& panel : g_server->panels)
+        panel->Note(g_server->controls);
+}
+
 void EndEverywhere(int code) {
     g_server->exit_code = code;
     AnswerAwaitingScreen();
@@ -449,7 +458,7 @@ void EndEverywhere(int code) {
 
 // The watcher: new screens, keys whose work is done, the end.
 void Watch() {
-    std::uint64_t shown = 0;
+    std::uint64_t shown = 0, controls = 0;
     for (;;) {
         remote::Ticket oldest = 0;
         {
@@ -465,6 +474,12 @@ void Watch() {
         if (auto screen = remote::LatestScreen(); screen && screen->sequence > shown) {
             shown = screen->sequence;
             asio::post(g_server->io, [screen] { ShowEverywhere(screen); });
+        }
+        // The program declares its controls while it draws its screen.
+        if (const auto declared = remote::DeclaredControls(); declared->version != controls) {
+            controls = declared->version;
+            asio::post(g_server->io,
+                       [note = ControlsNote(*declared)]() mutable { ControlsEverywhere(std::move(note)); });
         }
         for (;;) {
             std::unique_lock lock(g_server->pending_mutex);

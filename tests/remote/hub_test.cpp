@@ -57,6 +57,12 @@ INSTANTIATE_TEST_SUITE_P(
                     TokenCase{"Enter", "enter", ParsedKey::kKey, 13},
                     TokenCase{"Break", "break", ParsedKey::kBreak, keys::kBreak},
                     TokenCase{"PrintScreen", "PrintScreen", ParsedKey::kPrintScreen, 0},
+                    TokenCase{"Select", "select:7", ParsedKey::kSelect, 7},
+                    TokenCase{"SelectLast", "SELECT:63", ParsedKey::kSelect, 63},
+                    TokenCase{"SelectBeyond", "select:64", ParsedKey::kBad, 0},
+                    TokenCase{"SelectNothing", "select:", ParsedKey::kBad, 0},
+                    TokenCase{"SelectNotANumber", "select:-1", ParsedKey::kBad, 0},
+                    TokenCase{"SelectLong", "select:0007", ParsedKey::kBad, 0},
                     TokenCase{"Wait", "wait:3", ParsedKey::kBad, 0},
                     TokenCase{"Shot", "shot:/tmp/x.png", ParsedKey::kBad, 0},
                     TokenCase{"ShotUpperCase", "SHOT:x.png", ParsedKey::kBad, 0},
@@ -151,6 +157,90 @@ TEST_F(HubTest, PrintScreenRunsInItsTurnAtAKeyTest) {
     EXPECT_EQ(prints, 1);
     EXPECT_EQ(AwaitKeyDone(print, milliseconds(0)), Outcome::kDone);
     SetPrintScreen(nullptr);
+}
+
+// A program with four controls whose Up and Down keys move its selection,
+// as the scope's do; it reads keys until none is waiting and returns them.
+class SelectionTest : public HubTest {
+  protected:
+    void SetUp() override {
+        HubTest::SetUp();
+        const char* const labels[] = {"C0", "C1", "C2", "C3"};
+        for (int i = 0; i < 4; ++i)
+            DeclareControl({i, labels[i], 10, 20 * i, 50, 15});
+        FollowSelection(&selected);
+    }
+    void TearDown() override {
+        WithdrawControls();
+        FollowSelection(nullptr);
+    }
+    // The keys the program reads while any waits, each acted on.
+    std::vector<int> Run(bool moves = true) {
+        std::vector<int> read;
+        while (keys.Available() || (AtKeyTest(), keys.Available())) {
+            int byte = ReadKey();
+            if (byte == 0) byte = keys::Extended(ReadKey());
+            read.push_back(byte);
+            if (moves && byte == keys::Extended(72) && selected > 0) --selected;
+            if (moves && byte == keys::Extended(80) && selected < 3) ++selected;
+        }
+        AtKeyTest();
+        return read;
+    }
+    std::int8_t selected = 0;
+};
+
+constexpr int kUp = keys::Extended(72), kDown = keys::Extended(80), kRight = keys::Extended(77);
+
+TEST_F(SelectionTest, ASelectIsTheArrowsThatTakeTheSelectionThereThenTheNextKey) {
+    const Ticket down = Post("select:2");
+    const Ticket right = Post("right");
+    EXPECT_EQ(Run(), (std::vector<int>{kDown, kDown, kRight}));
+    EXPECT_EQ(selected, 2);
+    EXPECT_EQ(AwaitKeyDone(down, milliseconds(0)), Outcome::kDone);
+    EXPECT_EQ(AwaitKeyDone(right, milliseconds(0)), Outcome::kDone);
+
+    Post("select:0");
+    EXPECT_EQ(Run(), (std::vector<int>{kUp, kUp}));
+    EXPECT_EQ(selected, 0);
+}
+
+TEST_F(SelectionTest, TheArrowsAreCountedWhenReadNotWhenPosted) {
+    // Both posted with the selection at 0: the second finds it at 3.
+    Post("select:3");
+    Post("select:1");
+    EXPECT_EQ(Run(), (std::vector<int>{kDown, kDown, kDown, kUp, kUp}));
+    EXPECT_EQ(selected, 1);
+}
+
+TEST_F(SelectionTest, ASelectionAlreadyThereIsDoneWithoutAKey) {
+    selected = 2;
+    const Ticket there = Post("select:2");
+    Post("char:a");
+    EXPECT_EQ(Run(), (std::vector<int>{'a'}));
+    EXPECT_EQ(AwaitKeyDone(there, milliseconds(0)), Outcome::kDone);
+}
+
+TEST_F(SelectionTest, AProgramThatDoesNotMoveGetsABoundedNumberOfArrows) {
+    const Ticket stuck = Post("select:3");
+    EXPECT_EQ(Run(false).size(), std::size_t(kMostControls));
+    EXPECT_EQ(AwaitKeyDone(stuck, milliseconds(0)), Outcome::kDone);
+}
+
+TEST_F(SelectionTest, OnlyADeclaredControlIsSelectedAndTheControlsAreTheDeclaredOnes) {
+    std::string error;
+    EXPECT_EQ(PostKey("select:4", &error), 0u);
+    EXPECT_FALSE(error.empty());
+    const auto declared = DeclaredControls();
+    ASSERT_EQ(declared->list.size(), 4u);
+    EXPECT_EQ(declared->list[3].label, "C3");
+    EXPECT_EQ(declared->list[3].y, 60);
+    DeclareControl({1, "again", 0, 0, 1, 1});
+    EXPECT_EQ(DeclaredControls()->list.size(), 4u) << "a declaration replaces its index's";
+    EXPECT_GT(DeclaredControls()->version, declared->version);
+    WithdrawControls();
+    EXPECT_TRUE(DeclaredControls()->list.empty());
+    EXPECT_EQ(PostKey("select:0", &error), 0u) << "no control is left to select";
 }
 
 // A screen the test hands over as a provider does.

@@ -23,6 +23,7 @@ import urllib.parse
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.actions.wheel_input import ScrollOrigin
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
@@ -140,6 +141,31 @@ fetch('/screen.png').then(r => Promise.all([r.headers.get('X-QM70-Sequence'), r.
 """
 
 
+# In the page: every button and link whose text has less than WCAG's 4.5:1
+# contrast against what it stands on, as [text, ratio].
+UNREADABLE = """
+const rgb = (c) => c.match(/[\\d.]+/g).map(Number);
+const luminance = ([r, g, b]) => {
+  const f = (v) => { v /= 255; return v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * f(r) + 0.7152 * f(g) + 0.0722 * f(b);
+};
+const ground = (e) => {
+  for (; e; e = e.parentElement) {
+    const c = rgb(getComputedStyle(e).backgroundColor);
+    if (c.length < 4 || c[3] > 0) return c;
+  }
+  return [255, 255, 255];
+};
+const bad = [];
+for (const e of document.querySelectorAll('button, a')) {
+  const a = luminance(rgb(getComputedStyle(e).color)), b = luminance(ground(e));
+  const ratio = (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+  if (ratio < 4.5) bad.push([e.textContent, ratio]);
+}
+return bad;
+"""
+
+
 class PanelTest(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="qm70-browser-")
@@ -218,6 +244,102 @@ class PanelTest(unittest.TestCase):
         stalled.close()
         with open(script_trace) as a, open(page_trace) as b:
             self.assertEqual(a.read(), b.read(), "the run with the page is the run without")
+
+    def click_and_wait(self, action, tokens):
+        """A click (or a wheel notch) of the mouse, waiting until the program has done
+        the work of the `tokens` keys it sends."""
+        done = self.page("qm70.done.length")
+        action()
+        wait_for(lambda: self.page("qm70.done.length") >= done + tokens, "the click's work")
+
+    def on_control(self, canvas, label):
+        """The offset from the canvas's centre to the middle of a control's box, in CSS
+        pixels: the box is the program's, in screen pixels."""
+        box = self.page("qm70.controls.find(c => c.label === %r).box" % label)
+        width, height = self.page("[document.getElementById('screen').width, "
+                                  "document.getElementById('screen').height]")
+        css = canvas.rect
+        return (round((box[0] + box[2] / 2) * css["width"] / width - css["width"] / 2),
+                round((box[1] + box[3] / 2) * css["height"] / height - css["height"] / 2))
+
+    def click_control(self, canvas, label):
+        x, y = self.on_control(canvas, label)
+        self.click_and_wait(lambda: ActionChains(self.browser).move_to_element_with_offset(
+            canvas, x, y).click().perform(), 1)
+
+    def step(self, label, key):
+        button = self.browser.find_element(
+            By.XPATH, "//div[@class='control'][span[text()=%r]]/button[@data-key=%r]"
+            % (label, key))
+        self.click_and_wait(button.click, 2)
+
+    def press(self, key):
+        button = self.browser.find_element(By.CSS_SELECTOR, "#buttons button[data-key='%s']" % key)
+        self.click_and_wait(button.click, 1)
+
+    def check_scope_by_mouse(self, card):
+        """A session by mouse alone sets T/DIV, REC LEN, T/OFF, V/DIV and V/OFF, acquires
+        and ends: its screens and trace are the key script's."""
+        sim = {"QM70_SIM": "clock=stepped", "QM70_GRAPHICS": card}
+        shots = [os.path.join(self.folder, "script-%d.png" % n) for n in range(3)]
+        script_trace = os.path.join(self.folder, "script.trace")
+        by_script = self.start("scope", env=dict(sim, QM70_TRACE=script_trace, QM70_KEYS=(
+            "down down right right shot:%s "
+            "down down down down pgdn up right "
+            "up up up up left left left down down down pgdn left shot:%s "
+            "ins shot:%s alt-x") % tuple(shots)))
+        self.assertEqual(by_script.wait(), 0)
+
+        page_trace = os.path.join(self.folder, "page.trace")
+        program = self.start("scope", env=dict(sim, QM70_TRACE=page_trace))
+        canvas = self.open_page(program)
+        wait_for(lambda: self.page("qm70.controls.length") == 8, "the scope's controls")
+        self.assertEqual(self.page("[...document.querySelectorAll('#buttons button')]"
+                                   ".map(b => b.textContent)"),
+                         ["Home", "Ctrl+Home", "Del", "Ins", "Alt+X", "Ctrl+Break",
+                          "PrintScreen"])
+        self.assertEqual(self.browser.execute_script(UNREADABLE), [])
+
+        def same_screen(shot):
+            status, _, png = program.get("/screen.png")
+            self.assertEqual(status, 200)
+            with open(shot, "rb") as f:
+                self.assertEqual(png, f.read(), "the screen is the key script's " + shot)
+
+        self.click_control(canvas, "T/DIV")
+        self.step("T/DIV", "right")
+        self.step("T/DIV", "right")
+        same_screen(shots[0])
+        self.click_control(canvas, "REC LEN")
+        self.step("REC LEN", "pgdn")
+        x, y = self.on_control(canvas, "T/OFF")
+        self.click_and_wait(lambda: ActionChains(self.browser).scroll_from_origin(
+            ScrollOrigin.from_element(canvas, x, y), 0, -100).perform(), 2)
+        self.click_control(canvas, "V/DIV")
+        for _ in range(3):
+            self.step("V/DIV", "left")
+        self.click_control(canvas, "V/OFF")
+        self.step("V/OFF", "pgdn")
+        self.step("V/OFF", "left")
+        same_screen(shots[1])
+        self.press("ins")
+        same_screen(shots[2])
+        self.assertEqual(self.canvas_against_png(), 0, "pixels of the canvas that differ")
+        self.assertEqual(self.page("qm70.refused"), [])
+        self.browser.find_element(By.CSS_SELECTOR, "#buttons button[data-key='alt-x']").click()
+        self.assertEqual(program.wait(), 0)
+        wait_for(lambda: self.page("qm70.exitCode") == 0, "the page to say the end")
+        with open(script_trace) as a, open(page_trace) as b:
+            self.assertEqual(a.read(), b.read(), "the run by mouse is the run by keys")
+
+    def test_scope_by_mouse_vga(self):
+        self.check_scope_by_mouse("vga")
+
+    def test_scope_by_mouse_ega(self):
+        self.check_scope_by_mouse("ega")
+
+    def test_scope_by_mouse_cga(self):
+        self.check_scope_by_mouse("cga")
 
     def test_scope_vga(self):
         self.check_scope_keys("vga")
