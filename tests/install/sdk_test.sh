@@ -4,7 +4,9 @@
 # prefix alone (with CMake, and the logger again with g++ and pkg-config), run
 # on the stepped simulated board, and the logger's figures checked against the
 # same acquisition's FIFO words taken from the trace, on the simulated bus and
-# through the trapped real-port instructions. Then once more against
+# through the trapped real-port instructions; the stream's subscriber's means
+# checked against the capture of the installed fifomode it subscribed to. Then
+# once more against
 # the tree of the .debs unpacked into a private root. Every installed header
 # compiles alone, with the installed include root only.
 #   sdk_test.sh BUILD_DIR
@@ -35,13 +37,14 @@ while IFS= read -r header; do
     fail "the installed $name does not compile alone: $(cat "$work/one.log")"
 done < <(find "$includes" -name '*.h' | sort)
 
-# Builds both examples from DOC (an installed doc folder) against PREFIX
-# alone, into OUT: OUT/qm70-logger and OUT/qmpoll.
+# Builds the examples from DOC (an installed doc folder) against PREFIX
+# alone, into OUT: OUT/logger/qm70-logger, OUT/turboc/qmpoll and
+# OUT/stream/qm70-subscribe.
 build_examples() {
   local doc=$1 against=$2 out=$3
   mkdir -p "$out"
   cp -r "$doc/examples" "$out/src"
-  for example in logger turboc; do
+  for example in logger turboc stream; do
     cmake -S "$out/src/$example" -B "$out/$example" -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_PREFIX_PATH="$against" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
       -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF >"$out/$example.log" 2>&1 &&
@@ -131,6 +134,41 @@ help_check "$work/cmake/turboc/qmpoll" --version "qmpoll 1.0"
 help_check "$work/cmake/turboc/qmpoll" --help "Usage: qmpoll
 Shows the code of each conversion of channel 0 of the QM70 at 0x220 until a
 key is pressed. Exit codes: 0 a key; 2 no board."
+
+# The stream's subscriber against the installed fifomode on a loopback port
+# below the ephemeral range: every block it prints has the means of the
+# capture's block of that number (fifomode's messages are its blocks, from 1).
+check_subscriber() {
+  local subscriber=$1 name=$2 port
+  port=$(python3 -c 'import random; print(random.randrange(20000, 32000))')
+  local out=$work/$name.txt capture=$work/$name.csv
+  "$subscriber" "tcp://127.0.0.1:$port" >"$out" 2>&1 &
+  local reader=$!
+  # The real clock: the program's start takes two seconds before its first
+  # block, time enough for the subscriber to be there.
+  QM70_STREAM=$port QM70_CAPTURE=$capture QM70_SIM="clock=real ch2=dc:1.5 ch3=dc:-2.25" \
+    QM70_CONSOLE=stream QM70_KEYS="wait:3 char:x" "$prefix/bin/fifomode" 570000 >/dev/null 2>&1 \
+    </dev/null || true
+  wait "$reader" || fail "$name ended badly: $(cat "$out")"
+  python3 - "$capture" "$out" <<'PY' || fail "$name's means are not the capture's"
+import csv, sys
+rows = [r for r in csv.reader(open(sys.argv[1])) if r and not r[0].startswith("#")][1:]
+codes = [int(r[3]) for r in rows if r[4] != ""]  # paced words: the range is known
+lines = [l.split() for l in open(sys.argv[2]) if l.split()[1:2] == ["block"]]
+assert lines, "no block printed: " + open(sys.argv[2]).read()
+assert open(sys.argv[2]).read().splitlines()[-2] == "end: exit code 1"
+for fields in lines:
+    seq = int(fields[0])
+    block = codes[(seq - 1) * 32000:seq * 32000]
+    assert len(block) == 32000, "block %d is not in the capture" % seq
+    for e, field in enumerate(fields[2:]):
+        entry, mean = field.split("=")
+        assert entry == "%d:Normal" % e, field
+        want = sum(c - 65536 if c >= 32768 else c for c in block[e::16]) / 2000 * 5 / 32767
+        assert abs(float(mean) - want) < 2e-5, (seq, field, want)
+PY
+}
+check_subscriber "$work/cmake/stream/qm70-subscribe" cmake-subscriber
 
 # The .debs, unpacked into a root of their own: the examples build against it.
 cpack --config "$build/CPackConfig.cmake" -B "$work/debs" >"$work/cpack.log" 2>&1 ||
