@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "platform/capture/capture.h"
-#include "platform/capture/tap.h"
+#include "platform/tap/bus_tap.h"
 #include "platform/formats/wav_writer.h"
 #include "platform/sim/file_signal.h"
 #include "platform/sim/machine.h"
@@ -90,7 +90,8 @@ void BM_BlockThroughBus(benchmark::State& state, bool tapped) {
     std::string path = Temp("bus.wav");
     Capture c;
     if (!c.Open(path, "bench", true, &error)) std::abort();
-    CaptureTap tap(*m, c, m->clock());
+    tap::BusTap tap(*m, m->clock());
+    tap.Show(tap::Listener::kCapture, tap::Sink::Of(c));
     BusBackend& bus = tapped ? static_cast<BusBackend&>(tap) : *m;
     auto write_reg = [&](std::uint16_t reg, std::uint16_t value) {
         bus.Out16(0x224, value);

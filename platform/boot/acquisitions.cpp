@@ -1,7 +1,6 @@
 #include "platform/boot/acquisitions.h"
 
-#include "platform/boot/tap.h"
-#include "platform/capture/tap.h"
+#include "platform/tap/watch.h"
 #include "platform/waveform/collector.h"
 
 namespace qm70::boot {
@@ -10,7 +9,7 @@ namespace {
 struct Acquisitions {
     waveform::Latest latest;
     waveform::Collector collector{latest};
-    Acquisitions() { Watch(capture::TapSink::Of(collector)); }
+    Acquisitions() { tap::Watch(tap::Listener::kAcquisitions, tap::Sink::Of(collector)); }
 };
 
 Acquisitions& The() {

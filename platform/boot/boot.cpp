@@ -5,12 +5,12 @@
 
 #include "platform/boot/interrupt_delivery.h"
 #include "platform/boot/real_ports.h"
-#include "platform/boot/tap.h"
 #include "platform/bus/backend.h"
 #include "platform/clock/clock.h"
 #include "platform/ioport/ioport_bus.h"
 #include "platform/ioport/trap.h"
 #include "platform/sim/machine.h"
+#include "platform/tap/watch.h"
 
 namespace qm70::boot {
 namespace {
@@ -51,7 +51,7 @@ sim::Machine* InstalledMachine() {
 void Reinstall(sim::Machine& machine) {
     g_installed = &machine;
     SetMachineClock(&machine.clock());
-    InstallBackend(machine);
+    tap::Install(machine);
     DeliverInterrupts(machine);
 }
 
@@ -67,7 +67,7 @@ sim::Machine* BootChecked(const char* settings, std::string* error) {
     Machines().push_back(std::move(machine));
     g_installed = m;
     SetMachineClock(&m->clock());
-    InstallBackend(CheckedBus());
+    tap::Install(CheckedBus());
     return m;
 }
 
@@ -83,13 +83,13 @@ bool Boot(settings::BusChoice bus, const char* sim, std::string* error) {
     }
     if (!OpenBoardPorts(error)) return false;
     // The real clock, as it was before any machine: time is the PC's own.
-    InstallBackend(HardwareBus());
+    tap::Install(HardwareBus());
     return true;
 }
 
 void Shutdown() {
     g_installed = nullptr;
-    InstallBackend(EmptyBus());
+    tap::Install(EmptyBus());
     SetMachineClock(nullptr);
 }
 

@@ -1,6 +1,6 @@
 #include "platform/boot/web.h"
 
-#include "platform/web/web.h"
+#include "platform/web/panel.h"
 
 namespace qm70::boot {
 

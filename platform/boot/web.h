@@ -1,4 +1,4 @@
-// QM70_WEB in the composition root (platform/web/web.h says what it serves).
+// QM70_WEB in the composition root (platform/web/panel.h says what it serves).
 #pragma once
 
 #include <optional>

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "platform/boot/boot.h"
-#include "platform/boot/capture.h"
+#include "platform/boot/start_capture.h"
 #include "platform/boot/scpi.h"
 #include "platform/boot/stream.h"
 #include "platform/boot/web.h"

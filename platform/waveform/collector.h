@@ -1,5 +1,5 @@
 // Finds the program's complete acquisitions in the board accesses the bus
-// tap shows (platform/capture/tap.h), on the main flow, and hands each one
+// tap shows (platform/tap/bus_tap.h), on the main flow, and hands each one
 // over as the latest (latest.h). What counts as complete, from the register
 // protocol alone:
 //   a counted record    its sample counter's length of words read;

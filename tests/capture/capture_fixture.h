@@ -18,7 +18,7 @@
 #include "platform/bus/backend.h"
 #include "platform/bus/bus.h"
 #include "platform/capture/capture.h"
-#include "platform/capture/tap.h"
+#include "platform/tap/bus_tap.h"
 #include "platform/clock/clock.h"
 #include "platform/sim/machine.h"
 
@@ -66,7 +66,8 @@ class CaptureOnModel : public ::testing::Test {
         ASSERT_TRUE(machine) << error;
         if (wav_limit) capture.SetWavLimit(wav_limit);
         ASSERT_TRUE(capture.Open((dir / file).string(), "test", paced, &error)) << error;
-        tap = std::make_unique<CaptureTap>(*machine, capture, machine->clock());
+        tap = std::make_unique<tap::BusTap>(*machine, machine->clock());
+        tap->Show(tap::Listener::kCapture, tap::Sink::Of(capture));
         SetMachineClock(&machine->clock());
         SetBusBackend(tap.get());
         SetBaseAddress(0x220);
@@ -82,7 +83,7 @@ class CaptureOnModel : public ::testing::Test {
     std::filesystem::path dir;
     std::unique_ptr<sim::Machine> machine;
     Capture capture;
-    std::unique_ptr<CaptureTap> tap;
+    std::unique_ptr<tap::BusTap> tap;
 };
 
 } // namespace qm70::capture::test

@@ -15,7 +15,7 @@
 #include "platform/bus/backend.h"
 #include "platform/bus/bus.h"
 #include "platform/capture/capture.h"
-#include "platform/capture/tap.h"
+#include "platform/tap/bus_tap.h"
 #include "platform/clock/clock.h"
 #include "platform/sim/machine.h"
 #include "platform/waveform/collector.h"
@@ -32,8 +32,9 @@ class CollectorTest : public testing::Test {
         machine = sim::CreateMachine("clock=stepped noise=0.01 seed=3", &error);
         ASSERT_TRUE(machine) << error;
         ASSERT_TRUE(capture.Open(path.string(), "test", true, &error)) << error;
-        tap = std::make_unique<capture::CaptureTap>(*machine, capture, machine->clock());
-        tap->Show(capture::TapSink::Of(collector));
+        tap = std::make_unique<tap::BusTap>(*machine, machine->clock());
+        tap->Show(tap::Listener::kCapture, tap::Sink::Of(capture));
+        tap->Show(tap::Listener::kAcquisitions, tap::Sink::Of(collector));
         SetMachineClock(&machine->clock());
         SetBusBackend(tap.get());
         SetBaseAddress(0x220);
@@ -73,7 +74,7 @@ class CollectorTest : public testing::Test {
     capture::Capture capture;
     Latest latest;
     Collector collector{latest};
-    std::unique_ptr<capture::CaptureTap> tap;
+    std::unique_ptr<tap::BusTap> tap;
 };
 
 TEST_F(CollectorTest, AChannelIsAThousandConversionsOfOneEntry) {

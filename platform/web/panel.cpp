@@ -28,7 +28,7 @@
 #include "platform/web/controls_note.h"
 #include "platform/web/frame_encoder.h"
 #include "platform/web/panel_page.h"
-#include "platform/web/web.h"
+#include "platform/web/panel.h"
 
 namespace qm70::web {
 namespace {

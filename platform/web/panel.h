@@ -8,7 +8,7 @@
 // request must carry the token and pass the checks of access.h, else 403
 // with a fixed text; a token with any other path gets 404. Nothing is read
 // from disk. Connections that have not shown the token have slots and a
-// deadline of their own (server.cpp), so they cannot keep the owner out.
+// deadline of their own (panel.cpp), so they cannot keep the owner out.
 #pragma once
 
 #include <string>

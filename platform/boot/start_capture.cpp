@@ -1,19 +1,18 @@
 // QM70_CAPTURE in the composition root: the capture is opened once the
 // machine is assembled (and any privilege given up), the installed backend is
 // shown through its tap from then on, and so is every backend installed later.
-#include "platform/boot/capture.h"
+#include "platform/boot/start_capture.h"
 
 #include <cstring>
 #include <memory>
 
 #include "platform/boot/boot.h"
-#include "platform/boot/tap.h"
 #include "platform/capture/capture.h"
-#include "platform/capture/tap.h"
 #include "platform/core/program.h"
 #include "platform/core/shown_text.h"
 #include "platform/sim/file_signal.h"
 #include "platform/sim/machine.h"
+#include "platform/tap/watch.h"
 
 namespace qm70::boot {
 namespace {
@@ -58,7 +57,7 @@ bool BootCapture(const char* path, std::string* error) {
         c->CountBoardLosses([machine] { return machine->Lost(); });
     g_capture = c.release();
     core::AtHalt(FinishCapture);
-    Watch(capture::TapSink::Of(*g_capture));
+    tap::Watch(tap::Listener::kCapture, tap::Sink::Of(*g_capture));
     return true;
 }
 
