@@ -29,7 +29,7 @@ ParsedKey ParseKeyToken(std::string_view token, std::string* error) {
     if (settings::StartsWithWord(token, "wait:") || settings::StartsWithWord(token, "shot:"))
         return refuse("wait: and shot: are the key script's own");
     if (IsPrintScreen(token)) return {ParsedKey::kPrintScreen, 0};
-    if (StartsWith(token, "select:")) {
+    if (settings::StartsWithWord(token, "select:")) {
         const std::string_view digits = token.substr(7);
         int control = digits.empty() || digits.size() > 2 ? kMostControls : 0;
         for (char c : digits)
