@@ -232,7 +232,12 @@ class Request : public std::enable_shared_from_this<Request> {
     // A new connection: a stranger until a request shows the token.
     void Start() {
         if (g_server->strangers.size() >= kMostStrangers) {
-            if (auto oldest = g_server->strangers.front().lock()) oldest->PushedOut();
+            // A listed stranger has a read pending that keeps it alive; were one
+            // gone, its place is freed all the same.
+            if (auto oldest = g_server->strangers.front().lock())
+                oldest->PushedOut();
+            else
+                g_server->strangers.pop_front();
         }
         place_ = g_server->strangers.insert(g_server->strangers.end(), weak_from_this());
         listed_ = true;
