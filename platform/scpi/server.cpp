@@ -274,6 +274,14 @@ void Server::Serve() {
             ids.push_back(id);
         }
         if (::poll(fds.data(), fds.size(), timeout) < 0) continue;
+        // A refused client's bytes are dropped unread; its end closes it. (Before
+        // the accept below, which may refuse another and move their places.)
+        for (std::size_t i = refused_at, r = 0; i < clients_at; ++i, ++r) {
+            if (!fds[i].revents) continue;
+            ssize_t n = ::recv(fds[i].fd, buffer.data(), buffer.size(), 0);
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            if (n <= 0) s.refused[r].until = now;
+        }
 
         if (fds[1].revents & POLLIN) {
             std::uint64_t count;
@@ -306,13 +314,6 @@ void Server::Serve() {
                     s.clients[s.next_client++].fd = fd;
                 }
             }
-        }
-        // A refused client's bytes are dropped unread; its end closes it.
-        for (std::size_t i = refused_at, r = 0; i < clients_at; ++i, ++r) {
-            if (!fds[i].revents) continue;
-            ssize_t n = ::recv(fds[i].fd, buffer.data(), buffer.size(), 0);
-            if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-            if (n <= 0) s.refused[r].until = now;
         }
         for (std::size_t i = clients_at; i < fds.size(); ++i) {
             if (!fds[i].revents) continue;
