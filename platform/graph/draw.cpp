@@ -124,6 +124,14 @@ void SetColor(std::uint16_t color) {
     State().color = color & State().card.colour_mask;
 }
 
+std::uint16_t GetColor() {
+    return State().color;
+}
+
+std::uint16_t GetMaxColor() {
+    return State().open ? State().card.colour_mask : 15;
+}
+
 void SetFillStyle(std::uint16_t pattern, std::uint16_t color) {
     if (!Ready()) return;
     if (pattern >= USER_FILL) {
@@ -163,6 +171,14 @@ void Line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
     Drawn();
 }
 
+void ClearDevice() {
+    if (!Ready()) return;
+    GraphState& g = State();
+    std::fill(g.pixels.begin(), g.pixels.end(), std::uint8_t(BLACK));
+    g.cp = {0, 0};
+    Drawn();
+}
+
 void SetViewPort(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, bool clip) {
     if (!Ready()) return;
     GraphState& g = State();
@@ -194,4 +210,12 @@ void LineTo(int x, int y) {
     StrokeLine(g.cp.x, g.cp.y, x, y);
     g.cp = {x, y};
     Drawn();
+}
+
+int GetX() {
+    return State().cp.x;
+}
+
+int GetY() {
+    return State().cp.y;
 }

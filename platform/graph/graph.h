@@ -123,6 +123,14 @@ void InitGraph(std::int16_t& driver, std::int16_t& mode, const char* path);
 // screen is open (and no failure is waiting) it reads grNoInitGraph.
 std::int16_t GraphResult();
 void CloseGraph(); // back to the text screen
+// What InitGraph with DETECT would find, without opening anything: the card's
+// driver and its highest mode, or grNotDetected in `driver` (and for
+// GraphResult) when QM70_GRAPHICS=fail.
+void DetectGraph(std::int16_t& driver, std::int16_t& mode);
+// A short English text for a result code ("No error", "Graphics hardware not
+// detected", ...); "Unknown graphics error" for any other number. The text
+// lives as long as the program.
+const char* GraphErrorMsg(std::int16_t code);
 
 // What closing the window (its close button) does. Without a step it types
 // Alt+X, to be read in its turn. With one, `end` runs on the main flow at its
@@ -161,11 +169,16 @@ std::int16_t TextHeight(const char* text);
 // Colour numbers keep their low bits: four on 16-colour cards, one on the
 // monochrome card.
 void SetColor(std::uint16_t color);
+std::uint16_t GetColor();    // the drawing colour, as SetColor kept it
+std::uint16_t GetMaxColor(); // the highest colour number: 15, or 1 on the monochrome card
 void SetFillStyle(std::uint16_t pattern, std::uint16_t color);
 
 void Bar(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2); // no border
 void Rectangle(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
 void Line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
+// The whole screen in black, whatever the viewport, which stays; the CP to
+// the viewport's (0, 0).
+void ClearDevice();
 
 // Absolute corners; afterwards coordinates count from (x1, y1) and the CP is
 // there. With `clip` nothing lands outside x1..x2, y1..y2 (both inclusive).
@@ -177,3 +190,5 @@ void SetLineStyle(std::uint16_t style, std::uint16_t pattern, std::uint16_t thic
 // true place, and the clipped line shows exactly its visible part.
 void MoveTo(int x, int y);
 void LineTo(int x, int y);
+int GetX(); // the CP, relative to the viewport (0 while no screen is open)
+int GetY();

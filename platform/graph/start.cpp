@@ -221,3 +221,39 @@ std::int16_t GetMaxX() {
 std::int16_t GetMaxY() {
     return std::int16_t(State().fb.height - 1);
 }
+
+void DetectGraph(std::int16_t& driver, std::int16_t& mode) {
+    qm70::core::Instruction step;
+    const Detection found = DetectCard(qm70::settings::Program().graphics);
+    if (!found.present) {
+        State().result = grNotDetected;
+        driver = grNotDetected;
+        return;
+    }
+    // Each card here has one mode, which is also its highest.
+    driver = found.card.driver;
+    mode = found.card.mode;
+}
+
+const char* GraphErrorMsg(std::int16_t code) {
+    // In the order of the codes, grOk (0) down to grInvalidFontNum (-14).
+    static const char* const kTexts[] = {
+        "No error",
+        "Graphics not initialized (use initgraph)",
+        "Graphics hardware not detected",
+        "Device driver file not found",
+        "Invalid device driver file",
+        "Not enough memory to load driver",
+        "Out of memory in scan fill",
+        "Out of memory in flood fill",
+        "Font file not found",
+        "Not enough memory to load font",
+        "Invalid graphics mode for selected driver",
+        "Graphics error",
+        "Graphics I/O error",
+        "Invalid font file",
+        "Invalid font number",
+    };
+    if (code > grOk || code < grInvalidFontNum) return "Unknown graphics error";
+    return kTexts[-code];
+}

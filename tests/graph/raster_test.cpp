@@ -276,6 +276,24 @@ TEST_F(GraphTest, ViewportMovesTheOriginAndTheCp) {
     EXPECT_EQ(GetMaxY(), 479);
 }
 
+TEST_F(GraphTest, ClearDeviceBlanksTheWholeScreenAndHomesTheCp) {
+    Open();
+    Bar(0, 0, 639, 479);
+    SetViewPort(100, 100, 200, 200, true);
+    MoveTo(7, 9);
+    EXPECT_EQ(GetX(), 7);
+    EXPECT_EQ(GetY(), 9);
+    ClearDevice();
+    EXPECT_EQ(CountLit(), 0) << "outside the viewport too";
+    EXPECT_EQ(GetX(), 0);
+    EXPECT_EQ(GetY(), 0);
+    Line(0, 0, 0, 0);
+    EXPECT_NE(PixelAt(100, 100), 0) << "the viewport stays";
+    CloseGraph();
+    ClearDevice();
+    EXPECT_EQ(GraphResult(), grNoInitGraph);
+}
+
 TEST_F(GraphTest, BadViewportIsRefusedAndChangesNothing) {
     Open();
     SetViewPort(10, 10, 20, 20, true);

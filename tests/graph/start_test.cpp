@@ -22,12 +22,18 @@ TEST_P(DriverTest, DetectionReportsTheCardAndItsScreen) {
     const DriverCase c = GetParam();
     setenv("QM70_GRAPHICS", c.card, 1);
     setenv("QM70_DISPLAY", "headless", 1);
-    std::int16_t driver = DETECT, mode = -1;
     ReadSettings();
+    std::int16_t detected = -1, detected_mode = -1;
+    DetectGraph(detected, detected_mode);
+    EXPECT_EQ(detected, c.driver) << "detectgraph finds what initgraph opens";
+    EXPECT_EQ(detected_mode, c.mode);
+    std::int16_t driver = DETECT, mode = -1;
     InitGraph(driver, mode, "");
     ASSERT_EQ(GraphResult(), grOk);
     EXPECT_EQ(driver, c.driver);
     EXPECT_EQ(mode, c.mode);
+    EXPECT_EQ(GetMaxColor(), c.colours - 1);
+    EXPECT_EQ(GetColor(), c.colours - 1);
     EXPECT_EQ(GetMaxX(), c.max_x);
     EXPECT_EQ(GetMaxY(), c.max_y);
     EXPECT_EQ(ScreenWidth(), c.max_x + 1);
@@ -87,11 +93,24 @@ TEST_F(GraphTest, FailingCardOpensNothing) {
     unsetenv("QM70_DISPLAY"); // a window would be tried if the card were there
     std::int16_t driver = DETECT, mode = 0;
     ReadSettings();
+    DetectGraph(driver, mode);
+    EXPECT_EQ(driver, grNotDetected);
+    EXPECT_EQ(GraphResult(), grNotDetected);
+    driver = DETECT;
     InitGraph(driver, mode, "");
     EXPECT_EQ(driver, grNotDetected);
     EXPECT_EQ(GraphResult(), grNotDetected);
     EXPECT_EQ(GraphResult(), grNoInitGraph);
     EXPECT_EQ(Screen().pixels, nullptr);
+}
+
+TEST(GraphErrorMsgTest, ATextForEveryCodeAndOneForTheRest) {
+    EXPECT_STREQ(GraphErrorMsg(grOk), "No error");
+    EXPECT_STREQ(GraphErrorMsg(grNotDetected), "Graphics hardware not detected");
+    EXPECT_STREQ(GraphErrorMsg(grInvalidMode), "Invalid graphics mode for selected driver");
+    EXPECT_STREQ(GraphErrorMsg(grInvalidFontNum), "Invalid font number");
+    for (std::int16_t code : {1, -15, -32768, 32767})
+        EXPECT_STREQ(GraphErrorMsg(code), "Unknown graphics error") << code;
 }
 
 struct RequestCase {
