@@ -198,6 +198,11 @@ void ClrScr() {
     Out().Clear();
 }
 
+void ClrEol() {
+    textcon::Operation step;
+    Out().ClearToLineEnd();
+}
+
 // An invalid position is ignored, as the PC's console did.
 void GotoXY(int column, int row) {
     textcon::Operation step;

@@ -44,6 +44,12 @@ void MirroredOutput::LineEnd() {
     changed_ = true;
 }
 
+void MirroredOutput::ClearToLineEnd() {
+    output_->ClearToLineEnd();
+    screen_.ClearToLineEnd();
+    changed_ = true;
+}
+
 void MirroredOutput::HandOver() {
     if (!changed_) return;
     changed_ = false;

@@ -19,6 +19,7 @@ class MirroredOutput final : public Output {
     void MoveTo(int column, int row) override;
     void Put(char c) override;
     void LineEnd() override;
+    void ClearToLineEnd() override;
     void Bell() override { output_->Bell(); }
     void Flush() override { output_->Flush(); }
     void Finish() override { output_->Finish(); }

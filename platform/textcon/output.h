@@ -16,6 +16,8 @@ class Output {
     // (carriage return) move the cursor as on the PC.
     virtual void Put(char c) = 0;
     virtual void LineEnd() = 0; // column 1 of the next row
+    // Blanks from the cursor to column 80 of its row; the cursor stays.
+    virtual void ClearToLineEnd() = 0;
     virtual void Bell() {}
     // Makes what was written visible (the console calls it before it looks for keys).
     virtual void Flush() {}

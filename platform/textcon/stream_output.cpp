@@ -6,6 +6,7 @@
 //   that rewrites the same rows leaves one block of lines per rewrite.
 // - A line feed is a line end; backspace and carriage return are dropped (they
 //   would overwrite text only on a screen). No wrap at column 80.
+// - Clearing to the line's end writes nothing: what a log wrote stays.
 // - The bell is heard only in the trace.
 // At the end an unfinished last line gets its line end.
 #include "platform/textcon/cursor.h"
@@ -48,6 +49,8 @@ class StreamOutput final : public Output {
         column_ = 1;
         if (row_ < kRows) ++row_;
     }
+
+    void ClearToLineEnd() override {}
 
     void Flush() override { out_.Flush(); }
     int Error() const override { return out_.error(); }

@@ -66,6 +66,12 @@ class TerminalOutput final : public Output {
         cursor_.LineFeed();
     }
 
+    // Erase in line, from the cursor on: the terminal's cursor is where ours is.
+    void ClearToLineEnd() override {
+        out_.Put("\x1b[K");
+        if (placed_) lowest_ = std::max(lowest_, cursor_.row);
+    }
+
     void Bell() override { out_.Put('\a'); }
     void Flush() override { out_.Flush(); }
     int Error() const override { return out_.error(); }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 void ClrScr();                    // clear the screen; cursor to column 1, row 1
+void ClrEol();                    // blanks from the cursor to column 80; the cursor stays
 void GotoXY(int column, int row); // 1..80, 1..25
 void WriteStr(const char* text);  // at the cursor; character 7 sounds the bell
 void WriteChar(char c);

@@ -41,6 +41,11 @@ void VirtualScreen::LineEnd() {
     if (cursor_.LineFeed()) Scroll();
 }
 
+void VirtualScreen::ClearToLineEnd() {
+    char* row = cells_[cursor_.row - 1];
+    std::memset(row + cursor_.column - 1, ' ', std::size_t(kColumns - cursor_.column + 1));
+}
+
 void VirtualScreen::Scroll() {
     std::memmove(cells_[0], cells_[1], sizeof cells_ - sizeof cells_[0]);
     std::memset(cells_[kRows - 1], ' ', sizeof cells_[0]);

@@ -19,6 +19,7 @@ class VirtualScreen final : public Output {
     void MoveTo(int column, int row) override;
     void Put(char c) override;
     void LineEnd() override;
+    void ClearToLineEnd() override;
     void Finish() override;
     int Error() const override { return error_; }
 

@@ -67,6 +67,24 @@ TEST_F(ConsoleTest, GotoXYOutsideTheScreenIsIgnored) {
     EXPECT_EQ(screen->Row(24), std::string(79, ' ') + "y"); // the last cell scrolls
 }
 
+TEST_F(ConsoleTest, ClrEolBlanksToColumn80AndLeavesTheCursor) {
+    for (int row : {3, 4, 23}) {
+        GotoXY(1, row);
+        WriteStr(std::string(80, 'a').c_str());
+    }
+    GotoXY(5, 3);
+    ClrEol();
+    WriteChar('x');
+    GotoXY(80, 23);
+    ClrEol();
+    EXPECT_EQ(screen->Row(3), "aaaax");
+    EXPECT_EQ(screen->Row(4), std::string(80, 'a')) << "the next row stays";
+    EXPECT_EQ(screen->Row(23), std::string(79, 'a')) << "column 80 only";
+    EXPECT_EQ(screen->cursor().column, 80);
+    EXPECT_EQ(screen->cursor().row, 23);
+    EXPECT_EQ(screen->Row(1), "") << "nothing scrolled";
+}
+
 TEST_F(ConsoleTest, TheBellSoundsInTheTraceOnly) {
     char path[] = "/tmp/textcon-trace-XXXXXX";
     int fd = ::mkstemp(path);
