@@ -4,7 +4,8 @@
 #                   programs include and every header they include in turn,
 #                   at the same paths as in this tree ("board/board.h",
 #                   "platform/textcon/textcon.h"), and the Turbo C names
-#                   ("turboc/dos.h", "turboc/conio.h", "turboc/graphics.h")
+#                   ("turboc/dos.h", "turboc/conio.h", "turboc/bios.h",
+#                   "turboc/graphics.h")
 #   LIBDIR/libqm70.a             the board library and the whole platform, one archive
 #   LIBDIR/cmake/QM70/           find_package(QM70 CONFIG): the target QM70::qm70
 #   LIBDIR/pkgconfig/qm70.pc     pkg-config --cflags --libs qm70
@@ -32,6 +33,7 @@ set(QM70_SDK_HEADERS
   platform/runtime/instrument.h
   turboc/dos.h
   turboc/conio.h
+  turboc/bios.h
   turboc/graphics.h)
 
 function(qm70_header_closure out)

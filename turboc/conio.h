@@ -4,35 +4,43 @@
 // replaced by `#include "turboc/conio.h"`.
 //
 //   kbhit, getch            the key test and the key read (an extended key
-//                           reads as 0, then its PC code)
+//                           reads as 0, then its PC code); a key that
+//                           bioskey(1) looked at comes first
 //   clrscr, gotoxy          clear the screen, place the cursor
+//   clreol                  blanks from the cursor to column 80; the cursor stays
 //   putch, cputs, cprintf   write at the cursor: "\r" goes to column 1, "\n"
 //                           down one row, "\a" sounds the bell, as on the PC
 //
-// Left out, having no honest counterpart here: textcolor, textbackground,
-// textattr, highvideo, lowvideo and normvideo (the console writes characters
-// only), window (one full screen), wherex and wherey, getche, cgets, cscanf,
-// gettext and puttext, and the direct video and port calls (use
-// "turboc/dos.h").
+// None of them is a bus access. Left out, having no honest counterpart here
+// (the list of qm70-sdk(7)): textcolor, textbackground, textattr, highvideo,
+// lowvideo, normvideo (the console writes characters only), window (one full
+// screen), wherex, wherey, getche, cgets, cscanf, gettext, puttext,
+// movetext, insline, delline, gettextinfo, textmode, _setcursortype; the port
+// calls are in "turboc/dos.h".
 #pragma once
 
 #include <cstdarg>
 #include <cstdio>
 
 #include "platform/textcon/textcon.h"
+#include "turboc/keys.h"
 #include "turboc/start.h"
 
 inline int kbhit() {
     qm70_turboc::Start();
-    return KeyPressed() ? 1 : 0;
+    return qm70_turboc::KeyWaiting() ? 1 : 0;
 }
 inline int getch() {
     qm70_turboc::Start();
-    return static_cast<unsigned char>(ReadKey());
+    return qm70_turboc::NextKeyByte();
 }
 inline void clrscr() {
     qm70_turboc::Start();
     ClrScr();
+}
+inline void clreol() {
+    qm70_turboc::Start();
+    ClrEol();
 }
 inline void gotoxy(int x, int y) {
     qm70_turboc::Start();

@@ -3,10 +3,12 @@
 // that a Turbo C program for the QM70 compiles (as C++) with its
 // `#include <dos.h>` replaced by `#include "turboc/dos.h"`.
 //
-//   inport, inportb, outport, outportb   the bus (16- and 8-bit transfers)
+//   inport, inportb, outport, outportb   the bus (16- and 8-bit transfers),
+//                                        one bus access each
 //   getvect, setvect                     the interrupt vector table (DOS 35h, 25h)
 //   disable, enable                      cli, sti
 //   delay                                the machine's millisecond wait
+// Only the port calls are bus accesses.
 //
 // An interrupt handler keeps its Turbo C declaration, `void interrupt
 // handler(__CPPARGS)`: `interrupt` and `__CPPARGS` expand to nothing, and
@@ -14,11 +16,17 @@
 // The platform saves and restores the registers around it, and the handler
 // still ends by sending the end-of-interrupt to the 8259 itself.
 //
-// Left out, having no honest counterpart here: sound and nosound (the PC's
-// speaker; the console has only the bell, WriteStr("\a")), int86, intdos and
-// geninterrupt (no BIOS or DOS to call), peek, poke, MK_FP, FP_SEG and FP_OFF
-// (no real-mode memory), and the date, time and file services (use the C and
-// C++ libraries).
+// The timer tick: this machine has no 8253 timer and no BIOS, so IRQ 0 never
+// rises and neither vector 0x08 nor 0x1C is ever entered. setvect stores a
+// handler there (getvect gives it back) and says once on stderr that it will
+// not be called; time is delay's and MachineMicros' (qm70-sdk(7)).
+//
+// Left out, having no honest counterpart here (the list of qm70-sdk(7)):
+// sound, nosound (the PC's speaker; the console has only the bell, "\a"),
+// int86, int86x, intdos, intdosx, geninterrupt (no BIOS or DOS to call),
+// peek, peekb, poke, pokeb, MK_FP, FP_SEG, FP_OFF (no real-mode memory),
+// getdate, gettime, setdate, settime, sleep, keep, harderr (use the C and
+// C++ libraries for dates, times and files).
 #pragma once
 
 #include <cstdint>
@@ -73,6 +81,7 @@ inline InterruptHandler getvect(int vector) {
 }
 inline void setvect(int vector, InterruptHandler handler) {
     qm70_turboc::Start();
+    if (vector == 0x08 || vector == 0x1C) qm70_turboc::NoTimerTick(vector);
     SetIntVec(static_cast<std::uint8_t>(vector), handler);
 }
 inline void disable() {

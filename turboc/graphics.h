@@ -5,17 +5,21 @@
 // line, fill and text styles are the library's own constants (DETECT, VGA,
 // VGAHI, grOk, WHITE, SOLID_LINE, SOLID_FILL, CENTER_TEXT, ...).
 //
-//   initgraph, graphresult, closegraph, getmaxx, getmaxy
-//   setviewport, setcolor, setfillstyle, setlinestyle
+//   initgraph, detectgraph, graphresult, grapherrormsg, closegraph
+//   getmaxx, getmaxy, getmaxcolor, getcolor, getx, gety
+//   setviewport, setcolor, setfillstyle, setlinestyle, cleardevice
 //   line, bar, rectangle, moveto, lineto
 //   outtextxy, settextjustify, gettextsettings, textwidth, textheight
 //
-// Left out, having no honest counterpart in the library: grapherrormsg,
-// cleardevice and clearviewport, putpixel and getpixel, circle, arc, ellipse
-// and the other curves, floodfill, fillpoly and drawpoly, setfillpattern,
-// settextstyle and the stroked fonts, getimage and putimage, setpalette and
-// setbkcolor, the pages (setactivepage, setvisualpage), lineto's relatives
-// linerel and moverel, and outtext.
+// None of them is a bus access. Left out, having no honest counterpart in the
+// library (the list of qm70-sdk(7)): clearviewport, putpixel, getpixel,
+// circle, arc, ellipse, fillellipse, pieslice, sector, bar3d, drawpoly,
+// fillpoly, floodfill, setfillpattern, getfillpattern, getfillsettings,
+// getlinesettings, getviewsettings, settextstyle, setusercharsize,
+// installuserfont, registerbgidriver, registerbgifont, getimage, putimage,
+// imagesize, setpalette, setallpalette, getpalette, setbkcolor, getbkcolor,
+// setactivepage, setvisualpage, setgraphmode, restorecrtmode, getgraphmode,
+// getmodename, getdrivername, setwritemode, linerel, moverel, outtext.
 #pragma once
 
 #include <cstdint>
@@ -39,8 +43,20 @@ inline void initgraph(int* graphdriver, int* graphmode, const char* pathtodriver
     *graphdriver = driver;
     *graphmode = mode;
 }
+inline void detectgraph(int* graphdriver, int* graphmode) {
+    qm70_turboc::Start();
+    std::int16_t driver = 0, mode = 0;
+    DetectGraph(driver, mode);
+    *graphdriver = driver;
+    *graphmode = mode;
+}
 inline int graphresult() {
     return GraphResult();
+}
+// Turbo C's declaration gives a char*; the text must not be written to, as
+// there.
+inline char* grapherrormsg(int errorcode) {
+    return const_cast<char*>(GraphErrorMsg(std::int16_t(errorcode)));
 }
 inline void closegraph() {
     CloseGraph();
@@ -50,6 +66,21 @@ inline int getmaxx() {
 }
 inline int getmaxy() {
     return GetMaxY();
+}
+inline int getmaxcolor() {
+    return GetMaxColor();
+}
+inline int getcolor() {
+    return GetColor();
+}
+inline int getx() {
+    return GetX();
+}
+inline int gety() {
+    return GetY();
+}
+inline void cleardevice() {
+    ClearDevice();
 }
 
 inline void setviewport(int left, int top, int right, int bottom, int clip) {

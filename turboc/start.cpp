@@ -1,5 +1,6 @@
 #include "turboc/start.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -40,6 +41,18 @@ namespace qm70_turboc {
 ProgramTexts::ProgramTexts(const char* usage, const char* version) {
     g_usage = usage;
     g_version = version;
+}
+
+void NoTimerTick(int vector) {
+    static bool told = false;
+    if (told) return;
+    told = true;
+    const char* name = g_argv && g_argv[0] ? std::strrchr(g_argv[0], '/') : nullptr;
+    name = name ? name + 1 : g_argv && g_argv[0] ? g_argv[0] : "program";
+    std::fprintf(stderr,
+                 "%s: setvect(0x%02x): this machine has no timer tick, the handler is never "
+                 "called (qm70-sdk(7))\n",
+                 name, vector);
 }
 
 void Start() {

@@ -24,6 +24,9 @@
 namespace qm70_turboc {
 
 void Start();
+// Says once on stderr that the timer's vector `vector` (0x08 or 0x1C) is never
+// entered on this machine.
+void NoTimerTick(int vector);
 
 // What QM70_PROGRAM leaves for Start(): the texts must outlive the program
 // (string literals do).

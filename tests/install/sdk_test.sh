@@ -5,7 +5,10 @@
 # on the stepped simulated board, and the logger's figures checked against the
 # same acquisition's FIFO words taken from the trace, on the simulated bus and
 # through the trapped real-port instructions; the stream's subscriber's means
-# checked against the capture of the installed fifomode it subscribed to. Then
+# checked against the capture of the installed fifomode it subscribed to; the
+# interrupt-driven logger the same way on the stepped clock and the real one,
+# on a line of each controller. The Turbo C programs (a .c file among them,
+# built with the page's template) read what they read under Turbo C. Then
 # once more against
 # the tree of the .debs unpacked into a private root. Every installed header
 # compiles alone, with the installed include root only.
@@ -44,7 +47,7 @@ build_examples() {
   local doc=$1 against=$2 out=$3
   mkdir -p "$out"
   cp -r "$doc/examples" "$out/src"
-  for example in logger turboc stream; do
+  for example in logger irqlog turboc tcvolts stream; do
     cmake -S "$out/src/$example" -B "$out/$example" -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_PREFIX_PATH="$against" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
       -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF >"$out/$example.log" 2>&1 &&
@@ -65,12 +68,14 @@ g++ -O2 "$work/cmake/src/logger/logger.cpp" $flags -o "$pc/qm70-logger" 2>"$pc/b
   fail "the logger does not build with pkg-config's flags ($flags): $(cat "$pc/build.log")"
 
 # The logger's CSV for 3 blocks of 400 scans of channels 2..5, and the same
-# figures computed from the FIFO words of its trace.
+# figures computed from the FIFO words of its trace. CLOCK (default stepped)
+# is the clock= word; LINE, when set, the irqlog's interrupt line.
 check_logger() {
   local program=$1 name=$2
-  local out=$work/$name.csv trace=$work/$name.trace status=0
-  QM70_SIM="clock=stepped noise=0.01 seed=3 ch2=sine:1.5:40 ch3=dc:-2.25 ch4=square:1:25:0.5" \
-    QM70_CONSOLE=stream QM70_TRACE=$trace "$program" 2 5 8000 3 400 >"$out" 2>&1 </dev/null ||
+  local out=$work/$name.csv trace=$work/$name.trace status=0 line=()
+  [ -z "${LINE:-}" ] || line=("$LINE")
+  QM70_SIM="clock=${CLOCK:-stepped} noise=0.01 seed=3 ch2=sine:1.5:40 ch3=dc:-2.25 ch4=square:1:25:0.5" \
+    QM70_CONSOLE=stream QM70_TRACE=$trace "$program" 2 5 8000 3 "${line[@]}" 400 >"$out" 2>&1 </dev/null ||
     status=$?
   [ "$status" -eq 0 ] || fail "$name ended with $status: $(cat "$out")"
   python3 - "$trace" "$out" <<'PY' || fail "$name's figures are not its acquisition's"
@@ -109,12 +114,87 @@ check_logger "$pc/qm70-logger" pkgconfig-logger
 cmp -s "$work/cmake-logger.csv" "$work/pkgconfig-logger.csv" ||
   fail "the CMake and pkg-config builds of the logger differ"
 
+# The interrupt-driven logger: the same figures, the block announced by the
+# board's interrupt, on both clocks and on a line of either controller.
+for line in 5 10; do
+  for clock in stepped real; do
+    LINE=$line CLOCK=$clock check_logger "$work/cmake/irqlog/qm70-irqlog" "irqlog-$line-$clock"
+    trace=$work/irqlog-$line-$clock.trace
+    vector=$(printf '0x%02x' $((line < 8 ? line + 8 : line - 8 + 0x70)))
+    grep -q " setvect $vector\$" "$trace" || fail "irqlog on line $line set no vector $vector"
+    [ "$(grep -c " irq $line\$" "$trace")" -ge 3 ] || fail "irqlog on line $line took no 3 interrupts"
+    eois=$(grep -A2 " irq $line\$" "$trace" | grep -c " out8 0xa0 0x20\$" || true)
+    if [ "$line" -gt 7 ]; then
+      [ "$eois" -ge 3 ] || fail "irqlog on line $line sent no end-of-interrupt to the second controller"
+    else
+      [ "$eois" -eq 0 ] || fail "irqlog on line $line sent an end-of-interrupt to the second controller"
+    fi
+    # At its end the line is masked again and the old vector is back.
+    [ "$(grep " setvect $vector\$" "$trace" | wc -l)" -eq 2 ] || fail "irqlog on line $line did not put the vector back"
+  done
+done
+out=$(QM70_SIM="clock=stepped irq=never" QM70_CONSOLE=stream "$work/cmake/irqlog/qm70-irqlog" \
+  0 0 8000 1 5 100 2>&1 </dev/null) && status=0 || status=$?
+[ "$status" -eq 2 ] && grep -qF "no interrupt came from the board" <<<"$out" ||
+  fail "irqlog with a board that never interrupts ended with $status: $out"
+
 # The Turbo C program: three key tests without a key, then x.
 out=$(QM70_SIM="clock=stepped ch0=dc:1.25 noise=0" QM70_CONSOLE=screen QM70_KEYS="wait:3 char:x" \
   "$work/cmake/turboc/qmpoll" 2>&1 </dev/null) && status=0 || status=$?
 [ "$status" -eq 0 ] || fail "qmpoll ended with $status: $out"
 grep -qF "QM70 channel 0, range register 1" <<<"$out" || fail "qmpoll showed: $out"
 grep -qF "conversion     3: code  8192" <<<"$out" || fail "qmpoll showed: $out"
+
+# A Turbo C program reads a word as Turbo C's int held it: negative and
+# positive codes in range 1 (signed codes) and in range 3 (unsigned codes,
+# whose int is negative from 0x8000 up), the voltages right in both.
+tcvolts_check() {
+  local range=$1 want=$2 got status=0
+  got=$(QM70_SIM="clock=stepped noise=0 range=$range ch0=dc:$3 ch1=dc:$4 ch2=dc:$5 ch3=dc:$6" \
+    QM70_CONSOLE=stream "$work/cmake/tcvolts/tcvolts" 2>&1 </dev/null) || status=$?
+  [ "$status" -eq 0 ] || fail "tcvolts in range $range ended with $status: $got"
+  [ "$got" = "$want" ] || fail "tcvolts in range $range showed:
+$got
+and not:
+$want"
+}
+tcvolts_check 1 "range 1
+channel 0: code  -6553  -0.99994 V
+channel 1: code   6553   0.99994 V
+channel 2: code -32768  -5.00015 V
+channel 3: code  32767   5.00000 V" -1 1 -6 6
+tcvolts_check 3 "range 3
+channel 0: code  13107   1.00000 V
+channel 1: code -13108   4.00000 V
+channel 2: code     -1   5.00000 V
+channel 3: code      0   0.00000 V" 1 4 6 0
+
+# The Turbo C start-up names, from a .c file built with the page's template.
+here=$(cd "$(dirname "$0")" && pwd)
+cmake -S "$here/tcnames" -B "$work/tcnames" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >"$work/tcnames.log" 2>&1 &&
+  cmake --build "$work/tcnames" >>"$work/tcnames.log" 2>&1 ||
+  fail "tcnames does not build: $(cat "$work/tcnames.log")"
+got=$(QM70_SIM="clock=stepped" QM70_CONSOLE=screen QM70_DISPLAY=headless QM70_GRAPHICS=vga \
+  QM70_KEYS="char:a up alt-x char:b" "$work/tcnames/tcnames" 2>"$work/tcnames.err" </dev/null |
+  sed '/^$/d') || fail "tcnames ended with an error: $got $(cat "$work/tcnames.err")"
+want="012|
+bioskey(1) 1e61, again 1e61, kbhit 1
+getch 97
+bioskey(0) 4800
+getch 0 then 45
+bioskey(0) 3062, bioskey(2) 0
+detectgraph 9 2
+grapherrormsg Graphics hardware not detected
+getmaxcolor 15 getcolor 14 getx 30 gety 40
+cleardevice: getx 0 gety 0
+ticks 0"
+[ "$got" = "$want" ] || fail "tcnames showed:
+$got
+and not:
+$want"
+grep -qxF "tcnames: setvect(0x1c): this machine has no timer tick, the handler is never called (qm70-sdk(7))" \
+  "$work/tcnames.err" || fail "tcnames said on stderr: $(cat "$work/tcnames.err")"
 
 # An owner's program answers --help and --version with its own texts, the
 # Turbo C one too, before it touches any machine.
@@ -131,6 +211,7 @@ help_check "$work/cmake/logger/qm70-logger" --version "qm70-logger 1.1 (an examp
 help_check "$work/cmake/logger/qm70-logger" --help "$(sed -n '/^static const char Usage/,/;$/p' \
   "$work/cmake/src/logger/logger.cpp" | sed -n 's/^ *"\(.*\)\\n"[;]*$/\1/p')"
 help_check "$work/cmake/turboc/qmpoll" --version "qmpoll 1.0"
+help_check "$work/cmake/tcvolts/tcvolts" --version "tcvolts 1.0"
 help_check "$work/cmake/turboc/qmpoll" --help "Usage: qmpoll
 Shows the code of each conversion of channel 0 of the QM70 at 0x220 until a
 key is pressed. Exit codes: 0 a key; 2 no board."
