@@ -12,9 +12,11 @@
 //   bioskey(2)   the shift keys' state: always 0 here (the console's keys
 //                come as characters, without their shift keys)
 //
-// No bus access. Left out, having no honest counterpart here (the names the
-// page qm70-sdk(7) lists for this header): biosdisk, biosequip, bioscom,
-// biosprint, biosmemory, biostime.
+// No bus access.
+//
+// Left out, having no honest counterpart here (no disks, ports, printer or
+// BIOS data); qm70-sdk(7) has the same list:
+//   biosdisk biosequip bioscom biosprint biosmemory biostime
 #pragma once
 
 #include "turboc/start.h"

@@ -11,12 +11,13 @@
 //   putch, cputs, cprintf   write at the cursor: "\r" goes to column 1, "\n"
 //                           down one row, "\a" sounds the bell, as on the PC
 //
-// None of them is a bus access. Left out, having no honest counterpart here
-// (the list of qm70-sdk(7)): textcolor, textbackground, textattr, highvideo,
-// lowvideo, normvideo (the console writes characters only), window (one full
-// screen), wherex, wherey, getche, cgets, cscanf, gettext, puttext,
-// movetext, insline, delline, gettextinfo, textmode, _setcursortype; the port
-// calls are in "turboc/dos.h".
+// None of them is a bus access; the port calls are in "turboc/dos.h".
+//
+// Left out, having no honest counterpart here (the console writes characters
+// only, on one full screen); qm70-sdk(7) has the same list:
+//   textcolor textbackground textattr highvideo lowvideo normvideo window
+//   wherex wherey getche cgets cscanf gettext puttext movetext insline delline
+//   gettextinfo textmode _setcursortype
 #pragma once
 
 #include <cstdarg>

@@ -21,12 +21,13 @@
 // handler there (getvect gives it back) and says once on stderr that it will
 // not be called; time is delay's and MachineMicros' (qm70-sdk(7)).
 //
-// Left out, having no honest counterpart here (the list of qm70-sdk(7)):
-// sound, nosound (the PC's speaker; the console has only the bell, "\a"),
-// int86, int86x, intdos, intdosx, geninterrupt (no BIOS or DOS to call),
-// peek, peekb, poke, pokeb, MK_FP, FP_SEG, FP_OFF (no real-mode memory),
-// getdate, gettime, setdate, settime, sleep, keep, harderr (use the C and
-// C++ libraries for dates, times and files).
+// Left out, having no honest counterpart here: the PC's speaker (the console
+// has only the bell, "\a"), the BIOS and DOS calls, real-mode memory, and
+// the date, time and process services (the C and C++ libraries have them).
+// qm70-sdk(7) has the same list:
+//   sound nosound int86 int86x intdos intdosx geninterrupt peek peekb poke
+//   pokeb MK_FP FP_SEG FP_OFF getdate gettime setdate settime sleep keep
+//   harderr
 #pragma once
 
 #include <cstdint>

@@ -11,15 +11,19 @@
 //   line, bar, rectangle, moveto, lineto
 //   outtextxy, settextjustify, gettextsettings, textwidth, textheight
 //
-// None of them is a bus access. Left out, having no honest counterpart in the
-// library (the list of qm70-sdk(7)): clearviewport, putpixel, getpixel,
-// circle, arc, ellipse, fillellipse, pieslice, sector, bar3d, drawpoly,
-// fillpoly, floodfill, setfillpattern, getfillpattern, getfillsettings,
-// getlinesettings, getviewsettings, settextstyle, setusercharsize,
-// installuserfont, registerbgidriver, registerbgifont, getimage, putimage,
-// imagesize, setpalette, setallpalette, getpalette, setbkcolor, getbkcolor,
-// setactivepage, setvisualpage, setgraphmode, restorecrtmode, getgraphmode,
-// getmodename, getdrivername, setwritemode, linerel, moverel, outtext.
+// None of them is a bus access.
+//
+// Left out, having no honest counterpart in the library (it draws what the
+// scope draws: lines, bars, rectangles and the 8x8 font).
+// qm70-sdk(7) has the same list:
+//   clearviewport putpixel getpixel circle arc ellipse fillellipse pieslice
+//   sector bar3d drawpoly fillpoly floodfill setfillpattern getfillpattern
+//   getfillsettings getlinesettings getviewsettings settextstyle
+//   setusercharsize installuserfont registerbgidriver registerbgifont getimage
+//   putimage imagesize setpalette setallpalette getpalette setbkcolor
+//   getbkcolor setactivepage setvisualpage setgraphmode restorecrtmode
+//   getgraphmode getmodename getdrivername setwritemode linerel moverel
+//   outtext
 #pragma once
 
 #include <cstdint>
