@@ -22,6 +22,7 @@ std::vector<std::unique_ptr<sim::Machine>>& Machines() {
 }
 
 sim::Machine* g_installed = nullptr;
+sim::Machine* g_simulated = nullptr; // QM70_BUS=sim's
 
 // The one ioport backend of each kind a process has.
 ioport::IoportBus& HardwareBus() {
@@ -48,6 +49,10 @@ sim::Machine* InstalledMachine() {
     return g_installed;
 }
 
+sim::Machine* SimulatedBoard() {
+    return g_simulated;
+}
+
 void Reinstall(sim::Machine& machine) {
     g_installed = &machine;
     SetMachineClock(&machine.clock());
@@ -72,7 +77,8 @@ sim::Machine* BootChecked(const char* settings, std::string* error) {
 }
 
 bool Boot(settings::BusChoice bus, const char* sim, std::string* error) {
-    if (bus == settings::BusChoice::kSim) return BootSimulated(sim, error) != nullptr;
+    if (bus == settings::BusChoice::kSim)
+        return (g_simulated = BootSimulated(sim, error)) != nullptr;
     const bool check = bus == settings::BusChoice::kIoportCheck;
     if (!CanUseRealPorts(check ? "ioport-check" : "ioport", error)) return false;
     if (check) return BootChecked(sim, error) != nullptr;
@@ -88,6 +94,7 @@ bool Boot(settings::BusChoice bus, const char* sim, std::string* error) {
 }
 
 void Shutdown() {
+    g_simulated = nullptr;
     g_installed = nullptr;
     tap::Install(EmptyBus());
     SetMachineClock(nullptr);

@@ -43,6 +43,10 @@ sim::Machine* BootChecked(const char* settings, std::string* error);
 // ioport-check's trapped instructions); nullptr on real ports or before Boot.
 sim::Machine* InstalledMachine();
 
+// The simulated machine when QM70_BUS names it (sim), nullptr otherwise
+// (real ports, ioport-check: the board is to be the real one).
+sim::Machine* SimulatedBoard();
+
 // Makes a machine BootSimulated gave the installed one again.
 void Reinstall(sim::Machine& machine);
 

@@ -178,7 +178,7 @@ Ticket PostSetting(std::shared_ptr<SettingRequest> request, std::string* error) 
     };
     if (!g_enabled.load()) return fail("no remote panel is on");
     if (g_ended.load()) return fail("the program has ended");
-    if (!DeclaredModel()) return fail("the program has declared no settings");
+    if (!request->change && !DeclaredModel()) return fail("the program has declared no settings");
     Hub& hub = TheHub();
     Ticket ticket = 0;
     {
@@ -310,7 +310,7 @@ void RunSettings() {
         if (!model) model = DeclaredModel();
         // The program's handlers run here as its keys' actions do: outside
         // any instruction of the console's.
-        if (model && posted.setting) ApplySetting(*model, *posted.setting);
+        if (posted.setting) ApplySetting(model.get(), *posted.setting);
         KeyDelivered(posted.ticket);
     }
 }

@@ -48,9 +48,11 @@ std::shared_ptr<const ModelState> LatestModelState() {
 // The steps a person would make: large ones while the way is at least one
 // large step, then small ones, each through the control's handler. A step
 // that moves nothing ends it (the handler's own bound).
-void ApplySetting(const Model& model, SettingRequest& request) {
-    if (request.setting >= model.settings.size()) return;
-    const Setting& s = model.settings[request.setting];
+void ApplySetting(const Model* model, SettingRequest& request) {
+    if (request.change) return request.change();
+    if (!model) return;
+    if (request.setting >= model->settings.size()) return;
+    const Setting& s = model->settings[request.setting];
     int target = request.target;
     const int least = s.least(), most = s.most();
     if (target < least || target > most) {

@@ -91,6 +91,9 @@ struct ModelState {
 struct SettingRequest {
     std::size_t setting = 0;
     int target = 0;
+    // Instead of a setting of the program's: a change of the machine, made
+    // on the main flow (the simulated board's trigger input).
+    std::function<void()> change;
     // Set by the main flow once it has been set: whether the target lay
     // outside the bounds in force then (the setting stops at the bound).
     std::atomic<bool> bounded{false};
@@ -117,7 +120,7 @@ Ticket PostSetting(std::shared_ptr<SettingRequest> request, std::string* error);
 void RunSettings();
 
 // Main flow (the hub): sets one request; hands the state over when it changed.
-void ApplySetting(const Model& model, SettingRequest& request);
+void ApplySetting(const Model* model, SettingRequest& request);
 void HandOverModelState();
 
 } // namespace qm70::remote

@@ -25,6 +25,7 @@ constexpr ErrorCode kCodes[] = {
     {kDataOutOfRange, "Data out of range"},
     {kIllegalParameterValue, "Illegal parameter value"},
     {kDataStale, "Data corrupt or stale"},
+    {kHardwareMissing, "Hardware missing"},
     {kQueueOverflow, "Queue overflow"},
     {kInputBufferOverrun, "Input buffer overrun"},
 };

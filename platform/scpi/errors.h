@@ -35,6 +35,7 @@ enum : int {
     kDataOutOfRange = -222,
     kIllegalParameterValue = -224,
     kDataStale = -230,
+    kHardwareMissing = -241,
     kQueueOverflow = -350,
     kInputBufferOverrun = -363,
 };

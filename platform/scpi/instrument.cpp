@@ -52,6 +52,7 @@ std::span<const Instrument::Row> Instrument::Table() {
         {"SYSTem:VERSion?", &Instrument::VersionQuery},
         {"KEY", &Instrument::Key},
         {"SINGle", &Instrument::Single},
+        {"DIGitize", &Instrument::Digitize},
         {"DISPlay:DATA?", &Instrument::DisplayData, kMayWait},
         {"DISPlay:TEXT?", &Instrument::DisplayText, kMayWait},
         {"WAVeform:FORMat", &Instrument::Format},
@@ -83,6 +84,14 @@ std::span<const Instrument::Row> Instrument::Table() {
         {"MEASure:VMIN?", &Instrument::Measure<kMinimum>, kMayWait},
         {"MEASure:CODE?", &Instrument::Measure<kMeanCode>, kMayWait},
         {"MEASure:FREQuency?", &Instrument::Measure<kFrequency>, kMayWait},
+        {"TRIGger:LEVel", &Instrument::TriggerLevel, kMayWait},
+        {"TRIGger:LEVel?", &Instrument::TriggerLevelQuery},
+        {"TRIGger:SLOPe", &Instrument::TriggerSlope, kMayWait},
+        {"TRIGger:SLOPe?", &Instrument::TriggerSlopeQuery},
+        {"TRIGger:SWEep", &Instrument::TriggerSweep, kMayWait},
+        {"TRIGger:SWEep?", &Instrument::TriggerSweepQuery},
+        {"TRIGger:SWEep:AUTO", &Instrument::TriggerAuto, kMayWait},
+        {"TRIGger:SWEep:AUTO?", &Instrument::TriggerAutoQuery},
     };
     return rows;
 }
@@ -229,8 +238,10 @@ const char* KindName(waveform::Kind kind) {
 
 } // namespace
 
-Instrument::Instrument(ProgramLink& program, waveform::Latest& acquisitions, std::string version)
-    : program_(program), acquisitions_(acquisitions), version_(std::move(version)) {}
+Instrument::Instrument(ProgramLink& program, waveform::Latest& acquisitions, std::string version,
+                       BoardLink* board)
+    : program_(program), board_(board), acquisitions_(acquisitions),
+      version_(std::move(version)) {}
 
 std::vector<std::string> Instrument::Headers() {
     std::vector<std::string> headers;
@@ -254,7 +265,7 @@ bool Instrument::MayWait(std::string_view message) {
 
 void Instrument::Execute(std::string_view message, std::string* answer) {
     Settle();
-    holding_ = false;
+    holding_ = keep_held_;
     MessageReader reader(message);
     Unit unit;
     ParseError error;
@@ -327,7 +338,22 @@ void Instrument::Settle() {
         single_pending_ = false;
         if (acquisitions_.count() == single_before_)
             status_.Error(kExecutionError, "no record: it never started (no trigger)");
+        else
+            Keep(single_before_ + 1);
     }
+    if (digitize_pending_ && acquisitions_.count() >= digitize_number_) {
+        digitize_pending_ = false;
+        Keep(digitize_number_);
+    }
+}
+
+void Instrument::Keep(std::uint64_t wanted) {
+    held_ = acquisitions_.Take();
+    holding_ = keep_held_ = held_ != nullptr;
+    if (held_ && held_->number != wanted)
+        status_.Error(kDataStale, "acquisitions " + std::to_string(wanted) + ".." +
+                                      std::to_string(held_->number - 1) +
+                                      " came and went before they could be taken");
 }
 
 // The last key's work, or with none posted the program's first key test: a
@@ -336,6 +362,14 @@ void Instrument::Wait() {
     if (!program_.WaitKeyDone(key_pending_ ? last_ticket_ : 0))
         status_.Error(kExecutionError, "the program ended");
     key_pending_ = false;
+    // :DIGitize's acquisition: the board's pace, however long it takes,
+    // unless the program ends first.
+    while (digitize_pending_ && !acquisitions_.AwaitCount(digitize_number_, 200)) {
+        if (program_.Ended()) {
+            digitize_pending_ = false;
+            status_.Error(kExecutionError, "the program ended");
+        }
+    }
     Settle();
 }
 
@@ -484,6 +518,19 @@ void Instrument::Single(const Unit& unit, std::string*) {
     last_ticket_ = single_ticket_ = ticket;
     key_pending_ = single_pending_ = true;
     single_before_ = before;
+    keep_held_ = false;
+}
+
+// The scope: a record, as :SINGle. A console program: its next acquisition
+// after the one the last :DIGitize got (a block; pollmode's next channel),
+// so a client that loops on :DIGitize;*OPC? gets every one in order.
+void Instrument::Digitize(const Unit& unit, std::string* out) {
+    if (program_.Name() == "scope") return Single(unit, out);
+    if (!Takes(unit, 0, 0)) return;
+    const std::uint64_t last = keep_held_ && held_ ? held_->number : acquisitions_.count();
+    digitize_number_ = last + 1;
+    digitize_pending_ = true;
+    keep_held_ = false;
 }
 
 void Instrument::DisplayData(const Unit& unit, std::string* out) {
@@ -692,7 +739,8 @@ template <int Q> void Instrument::SettingQuery(const Unit& unit, std::string* ou
 }
 
 // One line that, sent back, sets everything again: the settings in the
-// program's order (a scale before the offset it zeroes), then the format.
+// program's order (a scale before the offset it zeroes), the simulated
+// board's trigger input, then the format.
 void Instrument::Learn(const Unit& unit, std::string* out) {
     if (!Takes(unit, 0, 0)) return;
     std::shared_ptr<const remote::ModelState> state = StateNow();
@@ -705,6 +753,16 @@ void Instrument::Learn(const Unit& unit, std::string* out) {
             PutSettingValue(model->settings[i], state->values[i], out);
             *out += ';';
         }
+    }
+    if (board_) {
+        const TriggerInput t = board_->Trigger();
+        *out += ":TRIG:LEV ";
+        PutShortest(t.level, out);
+        if (t.kind == TriggerInput::Kind::kRising || t.kind == TriggerInput::Kind::kFalling)
+            *out += t.kind == TriggerInput::Kind::kRising ? ";:TRIG:SLOP POS" : ";:TRIG:SLOP NEG";
+        *out += ";:TRIG:SWE:AUTO ";
+        PutShortest(t.auto_s, out);
+        *out += t.automatic ? ";:TRIG:SWE AUTO;" : ";:TRIG:SWE NORM;";
     }
     *out += ascii_ ? ":WAV:FORM ASC" : ":WAV:FORM WORD";
 }
@@ -831,6 +889,104 @@ void Instrument::ChannelsQuery(const Unit& unit, std::string* out) {
         PutScanList(*a, out);
     else
         *out += "\"\"";
+}
+
+BoardLink* Instrument::Board() {
+    if (!board_) status_.Error(kHardwareMissing, "a real board has no trigger input to set");
+    return board_;
+}
+
+void Instrument::ChangeTrigger(const TriggerInput& trigger) {
+    std::string why;
+    std::uint64_t ticket = board_->SetTrigger(trigger, &why);
+    if (!ticket) {
+        status_.Error(kExecutionError, why);
+        return;
+    }
+    last_ticket_ = ticket;
+    key_pending_ = true;
+    Wait();
+}
+
+void Instrument::TriggerLevel(const Unit& unit, std::string*) {
+    if (!Takes(unit, 1, 1) || !Board()) return;
+    const Parameter& p = unit.parameters[0];
+    if (p.kind != Kind::kNumber || !std::isfinite(p.number)) {
+        status_.Error(kDataTypeError, "a level in volts is wanted");
+        return;
+    }
+    TriggerInput t = board_->Trigger();
+    t.level = p.number;
+    ChangeTrigger(t);
+}
+
+void Instrument::TriggerLevelQuery(const Unit& unit, std::string* out) {
+    if (Takes(unit, 0, 0) && Board()) PutShortest(board_->Trigger().level, out);
+}
+
+// A slope makes the input watch its crossings again (after trigger=now or none).
+void Instrument::TriggerSlope(const Unit& unit, std::string*) {
+    if (!Takes(unit, 1, 1) || !Board()) return;
+    TriggerInput t = board_->Trigger();
+    if (Is(unit.parameters[0], "POSitive"))
+        t.kind = TriggerInput::Kind::kRising;
+    else if (Is(unit.parameters[0], "NEGative"))
+        t.kind = TriggerInput::Kind::kFalling;
+    else
+        return status_.Error(kIllegalParameterValue, "POSitive or NEGative");
+    ChangeTrigger(t);
+}
+
+void Instrument::TriggerSlopeQuery(const Unit& unit, std::string* out) {
+    if (!Takes(unit, 0, 0) || !Board()) return;
+    switch (board_->Trigger().kind) {
+    case TriggerInput::Kind::kRising:
+        *out += "POS";
+        break;
+    case TriggerInput::Kind::kFalling:
+        *out += "NEG";
+        break;
+    case TriggerInput::Kind::kNow:
+        *out += "NOW";
+        break;
+    case TriggerInput::Kind::kNone:
+        *out += "NONE";
+        break;
+    }
+}
+
+void Instrument::TriggerSweep(const Unit& unit, std::string*) {
+    if (!Takes(unit, 1, 1) || !Board()) return;
+    TriggerInput t = board_->Trigger();
+    if (Is(unit.parameters[0], "AUTO"))
+        t.automatic = true;
+    else if (Is(unit.parameters[0], "NORMal"))
+        t.automatic = false;
+    else
+        return status_.Error(kIllegalParameterValue, "AUTO or NORMal");
+    ChangeTrigger(t);
+}
+
+void Instrument::TriggerSweepQuery(const Unit& unit, std::string* out) {
+    if (Takes(unit, 0, 0) && Board()) *out += board_->Trigger().automatic ? "AUTO" : "NORM";
+}
+
+// The time after which AUTO fires without a crossing: 1 us .. 1000 s.
+void Instrument::TriggerAuto(const Unit& unit, std::string*) {
+    if (!Takes(unit, 1, 1) || !Board()) return;
+    const Parameter& p = unit.parameters[0];
+    if (p.kind != Kind::kNumber || !std::isfinite(p.number)) {
+        status_.Error(kDataTypeError, "a time in seconds is wanted");
+        return;
+    }
+    TriggerInput t = board_->Trigger();
+    t.auto_s = std::clamp(p.number, 1e-6, 1000.0);
+    ChangeTrigger(t);
+    if (t.auto_s != p.number) status_.Error(kDataOutOfRange, p.text + ": 1e-06 .. 1000 s");
+}
+
+void Instrument::TriggerAutoQuery(const Unit& unit, std::string* out) {
+    if (Takes(unit, 0, 0) && Board()) PutShortest(board_->Trigger().auto_s, out);
 }
 
 } // namespace qm70::scpi

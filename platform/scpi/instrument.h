@@ -27,7 +27,9 @@ namespace qm70::scpi {
 
 class Instrument {
   public:
-    Instrument(ProgramLink& program, waveform::Latest& acquisitions, std::string version);
+    // `board`: the simulated board's trigger input (nullptr on a real board).
+    Instrument(ProgramLink& program, waveform::Latest& acquisitions, std::string version,
+               BoardLink* board = nullptr);
 
     // Executes one program message (a line without its line end). What its
     // queries answer, joined by ';' and ended by '\n', is appended to
@@ -84,6 +86,21 @@ class Instrument {
     void VersionQuery(const Unit&, std::string*);
     void Key(const Unit&, std::string*);
     void Single(const Unit&, std::string*);
+    void Digitize(const Unit&, std::string*);
+    // Holds the latest acquisition for the queries to come; -230 when it is
+    // not `wanted` (later ones came before it could be taken).
+    void Keep(std::uint64_t wanted);
+    void TriggerLevel(const Unit&, std::string*);
+    void TriggerLevelQuery(const Unit&, std::string*);
+    void TriggerSlope(const Unit&, std::string*);
+    void TriggerSlopeQuery(const Unit&, std::string*);
+    void TriggerSweep(const Unit&, std::string*);
+    void TriggerSweepQuery(const Unit&, std::string*);
+    void TriggerAuto(const Unit&, std::string*);
+    void TriggerAutoQuery(const Unit&, std::string*);
+    // The simulated board's trigger input, or nullptr with -241 queued.
+    BoardLink* Board();
+    void ChangeTrigger(const TriggerInput& trigger);
     void DisplayData(const Unit&, std::string*);
     void DisplayText(const Unit&, std::string*);
     void Format(const Unit&, std::string*);
@@ -110,6 +127,7 @@ class Instrument {
     std::shared_ptr<const remote::ModelState> StateNow();
 
     ProgramLink& program_;
+    BoardLink* board_;
     waveform::Latest& acquisitions_;
     std::string version_;
     Status status_;
@@ -120,6 +138,13 @@ class Instrument {
     bool key_pending_ = false;
     bool opc_armed_ = false; // *OPC: the event bit waits for the last key
     // :SINGle's key, and the acquisitions completed before it.
+    // :DIGitize of a console program: the acquisition it waits for (the one
+    // after the last it got), while it waits.
+    bool digitize_pending_ = false;
+    std::uint64_t digitize_number_ = 0;
+    // The acquisition :SINGle or :DIGitize got stays held across messages
+    // until the next one, so the queries after *OPC? read that one.
+    bool keep_held_ = false;
     bool single_pending_ = false;
     std::uint64_t single_ticket_ = 0;
     std::uint64_t single_before_ = 0;

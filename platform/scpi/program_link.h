@@ -43,6 +43,8 @@ class ProgramLink {
     virtual std::shared_ptr<const remote::ModelState> ModelState() { return nullptr; }
     // Waits for the first state; nullptr when the program ends first.
     virtual std::shared_ptr<const remote::ModelState> AwaitModelState() { return ModelState(); }
+    // The program has ended.
+    virtual bool Ended() { return false; }
     // Posts a setting into the key queue: its ticket (done as a key's is),
     // or 0 with `why`.
     virtual std::uint64_t PostSetting(std::shared_ptr<remote::SettingRequest> request,
@@ -51,6 +53,27 @@ class ProgramLink {
         *why = "the program has declared no settings";
         return 0;
     }
+};
+
+// What starts a record on the simulated board, as QM70_SIM's trigger= word
+// sets it at start.
+struct TriggerInput {
+    enum class Kind { kRising, kFalling, kNow, kNone };
+    Kind kind = Kind::kRising;
+    double level = 0.0;    // volts
+    bool automatic = true; // fires anyway after auto_s without a crossing
+    double auto_s = 0.05;
+};
+
+// The simulated board beside the program (a real board has none of this).
+class BoardLink {
+  public:
+    virtual ~BoardLink() = default;
+    // The trigger input in force.
+    virtual TriggerInput Trigger() = 0;
+    // Changes it at the program's next key test, in the key queue's order:
+    // the ticket (done as a key's), or 0 with `why`.
+    virtual std::uint64_t SetTrigger(const TriggerInput& trigger, std::string* why) = 0;
 };
 
 // The program this process runs.

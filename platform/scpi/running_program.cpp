@@ -77,6 +77,7 @@ class Running final : public ProgramLink {
             ::nanosleep(&nap, nullptr);
         }
     }
+    bool Ended() override { return remote::ExitCode().has_value(); }
     std::uint64_t PostSetting(std::shared_ptr<remote::SettingRequest> request,
                               std::string* why) override {
         return remote::PostSetting(std::move(request), why);

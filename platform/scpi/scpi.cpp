@@ -10,7 +10,8 @@
 
 namespace qm70::scpi {
 
-bool StartScpi(const Address& address, waveform::Latest& acquisitions, std::string* error) {
+bool StartScpi(const Address& address, waveform::Latest& acquisitions, BoardLink* board,
+               std::string* error) {
     // Never destroyed: the program's end is the process's, and a thread may
     // still be inside them then.
     auto* server = new Server;
@@ -25,7 +26,7 @@ bool StartScpi(const Address& address, waveform::Latest& acquisitions, std::stri
                      address.Shown(server->port()).c_str());
         std::fflush(stderr);
     }
-    auto* instrument = new Instrument(RunningProgram(), acquisitions, QM70_VERSION);
+    auto* instrument = new Instrument(RunningProgram(), acquisitions, QM70_VERSION, board);
     server->Start(*instrument);
     remote::ServerStarted();
     // At the program's end the connections close and the hub hears so.

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/scpi/program_link.h"
 #include "platform/scpi/server.h"
 #include "platform/waveform/latest.h"
 
@@ -13,6 +14,8 @@ namespace qm70::scpi {
 // Listens on `address` and starts serving; the server stops when the
 // program ends. False with one line in `error` (the port in use...): then
 // nothing has started.
-bool StartScpi(const Address& address, waveform::Latest& acquisitions, std::string* error);
+// `board`: the simulated board's trigger input, nullptr on a real board.
+bool StartScpi(const Address& address, waveform::Latest& acquisitions, BoardLink* board,
+               std::string* error);
 
 } // namespace qm70::scpi

@@ -331,6 +331,16 @@ void Machine::Share() {
     if (stepped()) stepped_clock_->Share();
 }
 
+TriggerSource Machine::Trigger() const {
+    Lock lock(*this);
+    return board_ ? board_->trigger() : TriggerSource{};
+}
+
+void Machine::SetTrigger(const TriggerSource& trigger) {
+    Lock lock(*this);
+    if (board_) board_->SetTrigger(trigger);
+}
+
 std::string Machine::Dump() {
     CommitWindowReads();
     Lock lock(*this);

@@ -81,6 +81,10 @@ class Machine final : public BusBackend {
 
     Clock& clock() { return *clock_; }
     RealClock* real_clock() { return real_clock_; } // nullptr on the stepped clock
+    // The board's trigger input (qm70.h), under the machine's lock; with no
+    // board (board=absent) the default, and a change does nothing.
+    TriggerSource Trigger() const;
+    void SetTrigger(const TriggerSource& trigger);
     std::string Dump();                             // one line: board registers, FIFO, both PICs
     std::uint64_t Faults() const;
     // Samples the board has lost to a full FIFO so far.

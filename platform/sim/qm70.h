@@ -188,6 +188,10 @@ class Qm70 {
         last_status_ = value;
         return value;
     }
+    // The trigger input: what starts the next record (one waiting for its
+    // trigger already keeps the time it was given at its load).
+    const TriggerSource& trigger() const { return config_.trigger; }
+    void SetTrigger(const TriggerSource& trigger) { config_.trigger = trigger; }
     void Write(std::uint16_t offset, std::uint16_t value, SimNs t);
 
     // The words that FIFO reads at now() would deliver next, in place, as far

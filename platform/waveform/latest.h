@@ -49,6 +49,10 @@ class Latest {
     const Acquisition* Take();
     // Acquisitions published so far (any thread).
     std::uint64_t count() const { return count_.load(std::memory_order_acquire); }
+    // Any thread: waits up to `real_ms` of real time for count() to reach
+    // `n`; whether it has. The main flow never waits: a publish only wakes
+    // a thread that sleeps here.
+    bool AwaitCount(std::uint64_t n, int real_ms);
 
     // The identification word the program last read from the board (0: none yet).
     void SetBoardId(std::uint16_t id) { board_id_.store(id, std::memory_order_relaxed); }
@@ -62,6 +66,8 @@ class Latest {
     unsigned front_ = 2;              // the reader's
     bool taken_any_ = false;          // the reader's
     std::atomic<std::uint64_t> count_{0};
+    std::atomic<std::uint32_t> published_{0}; // count_'s low word, for the futex
+    std::atomic<std::uint32_t> waiters_{0};
     std::atomic<std::uint16_t> board_id_{0};
 };
 

@@ -275,6 +275,73 @@ class InstrumentTest(unittest.TestCase):
         self.assertAlmostEqual(asked["FREQ"], 1 / period, places=6)
         self.assertLess(abs(asked["FREQ"] - 1000), 10)
 
+    def test_digitize_collects_every_block_in_order(self):
+        """:DIGitize;*OPC? then :WAV:DATA? in a loop: 50 blocks in a row,
+        each the capture's words of that block, none missed, none twice."""
+        run = self.start("fifomode", "100000", trace=False, env={
+            "QM70_SIM": "speed=4 inputs=differential", "QM70_CAPTURE": "capture.csv"})
+        inst = run.visa()
+        blocks = []
+        for _ in range(50):
+            self.assertEqual(inst.query(":DIGitize;*OPC?"), "1")
+            number = int(inst.query(":WAV:PRE?").split(",")[2])
+            words = inst.query_binary_values(":WAV:DATA?", datatype="H", container=list)
+            blocks.append((number, words))
+        self.assertEqual(inst.query(":SYST:ERR?"), '0,"No error"')
+        inst.write(":KEY CHAR:x")
+        self.assertEqual(run.finish()[0], 1, run.stderr)
+
+        numbers = [n for n, _ in blocks]
+        self.assertEqual(numbers, list(range(numbers[0], numbers[0] + 50)))
+        with open(run.path("capture.csv")) as f:
+            codes = [int(r["code"]) for r in csv.DictReader(f)]
+        codes = codes[4:]  # the four polled conversions thrown away at the start
+        for number, words in blocks:
+            self.assertEqual(len(words), 16000)
+            self.assertTrue(words == codes[(number - 1) * 16000:number * 16000],
+                            "block %d differs from the capture" % number)
+
+    def test_trigger_input_of_the_simulated_board(self):
+        run = self.start("scope", trace=False, env={
+            "QM70_SIM": "speed=1000 ch0=sine:3:1000 noise=0"})
+        inst = run.visa()
+        self.assertEqual(inst.query(":TRIG:LEV?;SLOP?;SWE?;SWE:AUTO?"), "0;POS;AUTO;0.05")
+        inst.write(":ACQ:MODE AUTO")  # no software trigger: the input starts the record
+        volts_per_code = 5 / 32767
+        for level, slope in ((1.5, "NEG"), (-2, "POSitive"), (0.5, "POS")):
+            inst.write(":TRIG:LEV %r;SLOP %s;:SING" % (level, slope))
+            self.assertEqual(inst.query("*OPC?"), "1")
+            words = inst.query_binary_values(":WAV:DATA?", datatype="h", container=list)
+            first, second = words[0] * volts_per_code, words[1] * volts_per_code
+            # The record starts on the crossing: within one sample's rise of
+            # the level, on the slope asked for (0.24 V a sample at most).
+            self.assertLess(abs(first - level), 0.25, (level, slope, first))
+            self.assertEqual(second < first, slope.startswith("NEG"), (level, slope))
+        # No crossing of 5 V: AUTO starts the record anyway, NORMal never.
+        inst.write(":TRIG:LEV 5;SWE:AUTO 0.001;:SING")
+        self.assertEqual(inst.query("*OPC?;:SYST:ERR?"), '1;0,"No error"')
+        inst.write(":TRIG:SWE NORM;:SING")
+        self.assertEqual(inst.query("*OPC?"), "1")
+        self.assertEqual(inst.query(":SYST:ERR?").split(",")[0], "-200")
+        self.assertIn(":TRIG:LEV 5;:TRIG:SLOP POS;:TRIG:SWE:AUTO 0.001;:TRIG:SWE NORM;",
+                      inst.query("*LRN?"))
+        inst.write(":TRIG:SWE:AUTO 2000")
+        self.assertEqual(inst.query(":SYST:ERR?").split(",")[0], "-222")
+        self.assertEqual(inst.query(":TRIG:SWE:AUTO?"), "1000")
+        inst.write(":KEY ALT-X")
+        self.assertEqual(run.finish()[0], 0)
+
+        # A real board has no trigger input to set: ioport-check's included.
+        check = self.start("pollmode", trace=False, env={
+            "QM70_BUS": "ioport-check", "QM70_SIM": "speed=8"})
+        inst = check.visa()
+        for command in (":TRIG:LEV 1", ":TRIG:LEV?", ":TRIG:SLOP NEG", ":TRIG:SWE?"):
+            inst.write(command)
+            self.assertEqual(inst.query(":SYST:ERR?").split(",")[0], "-241", command)
+        self.assertNotIn("TRIG", inst.query("*LRN?"))
+        inst.write(":KEY CHAR:x")
+        self.assertEqual(check.finish()[0], 1)
+
 
 if __name__ == "__main__":
     unittest.main()
