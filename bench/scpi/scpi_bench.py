@@ -7,8 +7,15 @@
     32 000 words, in bytes per second, against a plain loopback TCP transfer
     of the same size measured by this script in the same run;
   - fifomode at 570 000/s: its CPU share and its blocks per second, alone and
-    with a client polling :WAV:COUN? 1000 times a second.
-Usage: bench/scpi/scpi_bench.py BUILD_DIR   (e.g. build-test)"""
+    with a client polling :WAV:COUN? 1000 times a second;
+  - a scope setting by name (:TIMebase:SCALe, one step) to the updated screen
+    (*OPC?, then :DISP:DATA?) against the same step by :KEY: medians and their
+    ratio;
+  - fifomode at 570 000/s, 16 channels, with a client looping on
+    :DIGitize;*OPC? and :WAV:DATA?: blocks received against blocks reported,
+    any missed, and the CPU that client adds to the program.
+Usage: bench/scpi/scpi_bench.py BUILD_DIR [--instrument]   (e.g. build-test;
+--instrument: only the last two)"""
 
 import os
 import socket
@@ -179,7 +186,67 @@ def fifomode_load(poll):
     return share
 
 
+def setting_against_key(rounds=5, steps=200):
+    proc, port = start("scope/scope", sim="speed=100")
+    inst = visa(port)
+    inst.write(":KEY DOWN,DOWN")  # T/DIV selected, for the keys
+    inst.query("*OPC?")
+
+    def cycle(commands):
+        times = []
+        for i in range(steps):
+            t = time.perf_counter()
+            inst.write(commands[i % 2])
+            inst.query("*OPC?")
+            inst.query_binary_values(":DISP:DATA?", datatype="B", container=bytes)
+            times.append(time.perf_counter() - t)
+        return times
+
+    by_name, by_key = [], []
+    for _ in range(rounds):  # interleaved, so that a busy moment hits both
+        by_key += cycle([":KEY RIGHT", ":KEY LEFT"])
+        by_name += cycle([":TIM:SCAL 0.001", ":TIM:SCAL 0.0005"])
+    name, key = statistics.median(by_name), statistics.median(by_key)
+    print("T/DIV step to the updated screen: by name median %6.1f us, by :KEY %6.1f us: "
+          "ratio %.3f" % (name * 1e6, key * 1e6, name / key))
+    inst.write(":KEY ALT-X")
+    proc.wait(timeout=60)
+    return name / key
+
+
+def fifomode_digitize(seconds=10):
+    proc, port = start("console/fifomode", "570000")
+    client = Plain(port)
+    time.sleep(3)  # past the reset delay and the first blocks
+    c0, t0, wall0 = int(client.query(":WAV:COUN?")), cpu_seconds(proc.pid), time.monotonic()
+    numbers = []
+    while time.monotonic() < wall0 + seconds:
+        assert client.query(":DIG;*OPC?") == b"1\n"
+        numbers.append(int(client.query(":WAV:PRE?").split(b",")[2]))
+        assert len(client.block(":WAV:DATA?")) == 64000
+    c1, t1, wall1 = int(client.query(":WAV:COUN?")), cpu_seconds(proc.pid), time.monotonic()
+    errors = client.query(":SYST:ERR:COUN?").strip().decode()
+    client.query(":KEY char:x")
+    code = proc.wait(timeout=60)
+    missed = sum(b - a - 1 for a, b in zip(numbers, numbers[1:]))
+    share = (t1 - t0) / (wall1 - wall0)
+    print("fifomode 570000/s, 16 channels, :DIG;*OPC?;:WAV:DATA? loop: %d blocks received of "
+          "%d reported (%.2f/s), %d missed, %s errors queued, CPU %5.1f%% of a core, %s, exit %d"
+          % (len(numbers), c1 - c0, len(numbers) / (wall1 - wall0), missed, errors,
+             share * 100, "held" if code == 1 else "NOT held", code))
+    return share
+
+
+def instrument():
+    setting_against_key()
+    alone = fifomode_load(False)
+    digitized = fifomode_digitize()
+    print("CPU added by the :DIGitize client: %.2f%% of a core" % ((digitized - alone) * 100))
+
+
 def main():
+    if "--instrument" in sys.argv[2:]:
+        return instrument()
     proc, port = start("scope/scope", sim="speed=100")
     round_trips(port)
     write_then_query(port)
@@ -204,6 +271,9 @@ def main():
     alone = fifomode_load(False)
     polled = fifomode_load(True)
     print("CPU added by the polling client: %.2f%% of a core" % ((polled - alone) * 100))
+    setting_against_key()
+    digitized = fifomode_digitize()
+    print("CPU added by the :DIGitize client: %.2f%% of a core" % ((digitized - alone) * 100))
 
 
 if __name__ == "__main__":
