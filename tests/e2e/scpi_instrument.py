@@ -279,7 +279,7 @@ class InstrumentTest(unittest.TestCase):
         """:DIGitize;*OPC? then :WAV:DATA? in a loop: 50 blocks in a row,
         each the capture's words of that block, none missed, none twice."""
         run = self.start("fifomode", "100000", trace=False, env={
-            "QM70_SIM": "speed=4 inputs=differential", "QM70_CAPTURE": "capture.csv"})
+            "QM70_SIM": "inputs=differential", "QM70_CAPTURE": "capture.csv"})
         inst = run.visa()
         blocks = []
         for _ in range(50):
