@@ -126,18 +126,18 @@ void StartProgram(const char* name, const char* usage, int argc, char** argv) {
     // The machine first: on real ports it gives up root or capabilities, and
     // every file the program writes (the trace among them) is created after.
     if (!boot::Boot(env.bus, env.sim.c_str(), &error)) runtime::RefuseSetting(error);
-    // Bound before any file is created, so that a port in use refuses the
-    // start with nothing touched; its end message goes out after every other
-    // restore step (the exit code they may still change).
+    // The servers are bound before any file is created, so that a port in use
+    // refuses the start with nothing touched, and before the console, which
+    // keeps its screen for them. The stream's end message goes out after
+    // every other restore step (the exit code they may still change).
     if (!boot::BootStream(env.stream, &error)) runtime::RefuseSetting(error);
+    if (!boot::BootScpi(env.scpi, &error)) runtime::RefuseSetting(error);
+    if (!boot::BootWeb(env.web, env.web_token, &error)) runtime::RefuseSetting(error);
     if (!env.trace.empty() && !trace::Open(env.trace.c_str(), &error))
         runtime::RefuseSetting("QM70_TRACE: " + error);
     // After the machine, so that it is not created with privileges the
     // program gave up; still before any port is touched.
     if (!boot::BootCapture(env.capture.c_str(), &error)) runtime::RefuseSetting(error);
-    // Before the console, which keeps its screen for the servers beside the program.
-    if (!boot::BootScpi(env.scpi, &error)) runtime::RefuseSetting(error);
-    if (!boot::BootWeb(env.web, env.web_token, &error)) runtime::RefuseSetting(error);
     if (!textcon::Start(env.console, env.keys, &error)) runtime::RefuseSetting(error);
 
     runtime::g_started = true;

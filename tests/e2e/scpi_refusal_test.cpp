@@ -1,5 +1,5 @@
-// A server's port that another program holds (QM70_SCPI, QM70_STREAM): one
-// line, exit code 2, no board port touched and no file created.
+// A server's port that another program holds (QM70_SCPI, QM70_STREAM,
+// QM70_WEB): one line, exit code 2, nothing touched, no file created.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -29,24 +29,24 @@ TEST(ServerSetting, APortInUseIsRefusedBeforeAnyPortIsTouched) {
 
     struct Server {
         const char* setting;
-        bool before_files; // refused before the trace and the capture are created
+        std::string refusal; // after "pollmode: "
     };
-    // QM70_SCPI is still bound after the files are opened.
-    for (auto [setting, before_files] : {Server{"QM70_SCPI", false}, Server{"QM70_STREAM", true}}) {
+    const Server servers[] = {
+        {"QM70_SCPI", "QM70_SCPI=" + where + ": cannot listen there (the port is in use)"},
+        {"QM70_STREAM", "QM70_STREAM=" + where + ": cannot listen there (the port is in use)"},
+        {"QM70_WEB", "QM70_WEB: cannot listen on " + where + ": Address already in use"},
+    };
+    for (const Server& server : servers) {
+        const char* setting = server.setting;
         ProgramOptions o;
         o.env[setting] = where;
         o.env["QM70_KEYS"] = "char:x";
         o.env["QM70_CAPTURE"] = capture;
         ProgramRun run = RunProgram(POLLMODE_PATH, o);
         EXPECT_EQ(run.exit_code, 2) << setting;
-        EXPECT_EQ(run.err, std::string("pollmode: ") + setting + "=" + where +
-                               ": cannot listen there (the port is in use)\n");
-        for (const auto& e : Events(run.trace))
-            EXPECT_TRUE(e.rfind("in", 0) != 0 && e.rfind("out", 0) != 0) << setting << ": " << e;
-        if (before_files) {
-            EXPECT_EQ(run.trace, "") << setting;
-            EXPECT_NE(::access(capture.c_str(), F_OK), 0) << setting << " created the capture";
-        }
+        EXPECT_EQ(run.err, "pollmode: " + server.refusal + "\n");
+        EXPECT_EQ(run.trace, "") << setting << " created the trace";
+        EXPECT_NE(::access(capture.c_str(), F_OK), 0) << setting << " created the capture";
         ::unlink(capture.c_str());
     }
     ::close(holder);
