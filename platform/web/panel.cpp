@@ -25,10 +25,10 @@
 #include "platform/remote/hand_off.h"
 #include "platform/remote/remote.h"
 #include "platform/web/access.h"
-#include "platform/web/controls_note.h"
 #include "platform/web/frame_encoder.h"
-#include "platform/web/panel_page.h"
+#include "platform/web/page_notes.h"
 #include "platform/web/panel.h"
+#include "platform/web/panel_page.h"
 
 namespace qm70::web {
 namespace {
@@ -80,7 +80,8 @@ struct Server {
     std::shared_ptr<const remote::Snapshot> screen;
     std::shared_ptr<const remote::Picture> picture;
     std::optional<int> exit_code;
-    std::string controls = ControlsNote({}); // the program's controls, as pages are told
+    std::string controls = ControlsNote({});     // the program's controls, as pages are told
+    std::shared_ptr<const std::string> readings; // its latest figures, likewise
     bool stopped = false;
 
     // Pages mostly show the same screens: a change is encoded once for all.
@@ -120,6 +121,7 @@ class Panel : public std::enable_shared_from_this<Panel> {
             g_server->panels.insert(self);
             self->Note(g_server->controls);
             self->Show(g_server->picture, g_server->screen ? g_server->screen->sequence : 0);
+            self->Readings(g_server->readings);
             if (g_server->exit_code) self->End(*g_server->exit_code);
             self->Read();
         });
@@ -135,6 +137,13 @@ class Panel : public std::enable_shared_from_this<Panel> {
     void Note(std::string text) {
         if (notes_.size() >= kMostNotes) notes_.pop_front();
         notes_.push_back(std::move(text));
+        Pump();
+    }
+
+    // Like the screen, only the newest figures wait for a page.
+    void Readings(std::shared_ptr<const std::string> note) {
+        if (!note) return;
+        readings_ = std::move(note);
         Pump();
     }
 
@@ -192,6 +201,16 @@ class Panel : public std::enable_shared_from_this<Panel> {
                             });
             return;
         }
+        if (readings_ && readings_ != readings_shown_) {
+            readings_shown_ = readings_;
+            writing_ = true;
+            ws_.text(true);
+            ws_.async_write(asio::buffer(*readings_shown_),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                self->Written(ec);
+                            });
+            return;
+        }
         if (ending_ && !closing_) {
             closing_ = true;
             ws_.async_close(websocket::close_code::normal,
@@ -220,6 +239,7 @@ class Panel : public std::enable_shared_from_this<Panel> {
     std::shared_ptr<const std::vector<std::uint8_t>> frame_;
     std::string text_;
     std::deque<std::string> notes_;
+    std::shared_ptr<const std::string> readings_, readings_shown_;
     bool writing_ = false, ending_ = false, closing_ = false, gone_ = false;
 };
 
@@ -448,6 +468,12 @@ void ControlsEverywhere(std::string note) {
         panel->Note(g_server->controls);
 }
 
+void ReadingsEverywhere(std::shared_ptr<const std::string> note) {
+    g_server->readings = std::move(note);
+    for (const auto& panel : g_server->panels)
+        panel->Readings(g_server->readings);
+}
+
 void EndEverywhere(int code) {
     g_server->exit_code = code;
     AnswerAwaitingScreen();
@@ -464,6 +490,7 @@ void EndEverywhere(int code) {
 // The watcher: new screens, keys whose work is done, the end.
 void Watch() {
     std::uint64_t shown = 0, controls = 0;
+    std::shared_ptr<const remote::ModelState> measured;
     for (;;) {
         remote::Ticket oldest = 0;
         {
@@ -483,8 +510,19 @@ void Watch() {
         // The program declares its controls while it draws its screen.
         if (const auto declared = remote::DeclaredControls(); declared->version != controls) {
             controls = declared->version;
-            asio::post(g_server->io,
-                       [note = ControlsNote(*declared)]() mutable { ControlsEverywhere(std::move(note)); });
+            asio::post(g_server->io, [note = ControlsNote(*declared)]() mutable {
+                ControlsEverywhere(std::move(note));
+            });
+        }
+        // The figures the program's screen shows, when they changed.
+        if (auto state = remote::LatestModelState(); state && state != measured) {
+            measured = state;
+            const auto model = remote::DeclaredModel();
+            if (model && model->channels > 0) {
+                auto note =
+                    std::make_shared<const std::string>(ReadingsNote(model.get(), state.get()));
+                asio::post(g_server->io, [note] { ReadingsEverywhere(note); });
+            }
         }
         for (;;) {
             std::unique_lock lock(g_server->pending_mutex);

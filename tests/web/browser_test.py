@@ -341,6 +341,42 @@ class PanelTest(unittest.TestCase):
     def test_scope_by_mouse_cga(self):
         self.check_scope_by_mouse("cga")
 
+    def check_console_by_mouse(self, name, args, sim):
+        """A console program's page: its buttons, its figures beside the screen as the
+        screen shows them, PrintScreen and the end button."""
+        dc = " ".join("ch%d=dc:%g" % (c, c * 0.5 - 3.25) for c in range(16))
+        program = self.start(name, args=args, env={"QM70_SIM": "noise=0 " + dc + " " + sim})
+        self.open_page(program)
+        self.assertEqual(self.page("[...document.querySelectorAll('#buttons button')]"
+                                   ".map(b => b.textContent)"),
+                         ["End", "Ctrl+Break", "PrintScreen"])
+        self.assertEqual(self.page("document.querySelectorAll('.control').length"), 0)
+        self.assertEqual(self.browser.execute_script(UNREADABLE), [])
+        self.press("printscreen")
+        wait_for(lambda: os.path.exists(os.path.join(self.folder, name + "-001.png")),
+                 "the saved screen")
+        # 16 single-ended channels, or 8 differential ones in two input modes.
+        wait_for(lambda: self.page("qm70.readings.length") == 16, "every channel's figures")
+        self.assertIn("Measurements", self.browser.find_element(By.ID, "readings").text)
+        self.browser.find_element(By.CSS_SELECTOR, "#buttons button[data-key='enter']").click()
+        screen = program.process.stdout.read()
+        self.assertEqual(program.wait(), 1)
+        shown = re.findall(r"\((Normal|Reverse)\) +Channel +(\d+) Data +(-?\d+) +(-?[\d.]+) +"
+                           r"PP AC (-?[\d.]+)", screen)
+        self.assertEqual(len(shown), 16, screen)
+        self.assertEqual([(r["mode"], str(r["channel"]), r["code"], r["mean"], r["pp"])
+                          for r in self.page("qm70.readings")], shown)
+        text = self.browser.find_element(By.ID, "readings").text
+        for mode, channel, code, mean, pp in shown:
+            self.assertRegex(text, r"\(%s\) +%s +%s +%s +%s " % (mode, channel, code,
+                                                                 re.escape(mean), re.escape(pp)))
+
+    def test_fifomode_by_mouse(self):
+        self.check_console_by_mouse("fifomode", ["5000"], "speed=4")
+
+    def test_pollmode_differential_by_mouse(self):
+        self.check_console_by_mouse("pollmode", [], "inputs=differential")
+
     def test_scope_vga(self):
         self.check_scope_keys("vga")
 
