@@ -340,10 +340,12 @@ class StreamTest(unittest.TestCase):
         seq_slow = sequences(got_slow)
         gaps = sum(b - a - 1 for a, b in zip(seq_slow, seq_slow[1:]))
         self.assertGreater(gaps, 0, "the sleeper lost nothing between two messages it got: %s" % seq_slow)
-        # What it did get is the run's messages, in order, unchanged.
+        # What it did get is the run's messages, in order, unchanged: those
+        # the fast one has too (the two greetings need not come at the same
+        # point: the held program may publish a block or more between them).
         by_sequence = {m[1]["sequence"]: m for m in got_fast if m[1]["kind"] != "hello"}
         for m in got_slow:
-            if m[1]["kind"] != "hello":
+            if m[1]["kind"] != "hello" and m[1]["sequence"] > greeting["sequence"]:
                 self.assertEqual(m, by_sequence[m[1]["sequence"]])
         self.assertEqual(seq_slow, sorted(set(seq_slow)))
 
