@@ -163,3 +163,41 @@ def test_the_console_programs_measurements_are_their_screen_s_figures(start):
     for ch in range(16):
         fields = rows[2 + ch].split("Data")[1].split()
         assert figures[ch] == (int(fields[0]), float(fields[1]), float(fields[4])), rows[2 + ch]
+
+
+def test_digitize_hands_out_every_block_in_turn(start):
+    run = start("fifomode", 100000, scpi=True, trace=False,
+                env={"QM70_SIM": "noise=0.01", "QM70_CAPTURE": "run.csv"})
+    inst = qm70.Instrument(run.address)
+    waves = []
+    for _ in range(6):
+        inst.digitize()
+        waves.append(inst.waveform())
+    inst.key("char:x")
+    inst.close()
+    assert run.finish()[0] == 1
+    numbers = [w.number for w in waves]
+    assert numbers == list(range(numbers[0], numbers[0] + 6))  # none missed, none twice
+    cap = qm70.read_capture(run.path("run.csv"))
+    for wave in waves:
+        at = int(np.searchsorted(cap.time_s, wave.start - 1e-10))
+        assert cap.code[at:at + len(wave)].tolist() == wave.words.tolist()
+
+
+def test_the_simulated_trigger_by_name_and_a_real_board_s_refusal(start):
+    run = start("scope", scpi=True, trace=False, env=STEPPED)
+    inst = qm70.Instrument(run.address)
+    inst.trigger_level = 1.5
+    inst.trigger_slope = "NEGative"
+    assert (inst.trigger_level, inst.trigger_slope) == (1.5, "NEG")
+    inst.key("alt-x")
+    assert run.finish()[0] == 0
+
+    real = start("scope", scpi=True, trace=False,
+                 env={"QM70_BUS": "ioport-check", "QM70_SIM": "clock=stepped"})
+    board = qm70.Instrument(real.address)
+    with pytest.raises(qm70.InstrumentError) as refused:
+        board.trigger_level = 1.5
+    assert refused.value.code == -241
+    board.key("alt-x")
+    assert real.finish()[0] == 0
