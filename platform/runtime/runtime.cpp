@@ -11,9 +11,7 @@
 
 #include "platform/boot/boot.h"
 #include "platform/boot/start_capture.h"
-#include "platform/boot/scpi.h"
-#include "platform/boot/stream.h"
-#include "platform/boot/web.h"
+#include "platform/boot/start_servers.h"
 #include "platform/clock/clock.h"
 #include "platform/core/events.h"
 #include "platform/core/program.h"
@@ -130,9 +128,10 @@ void StartProgram(const char* name, const char* usage, int argc, char** argv) {
     // refuses the start with nothing touched, and before the console, which
     // keeps its screen for them. The stream's end message goes out after
     // every other restore step (the exit code they may still change).
-    if (!boot::BootStream(env.stream, &error)) runtime::RefuseSetting(error);
-    if (!boot::BootScpi(env.scpi, &error)) runtime::RefuseSetting(error);
-    if (!boot::BootWeb(env.web, env.web_token, &error)) runtime::RefuseSetting(error);
+    if (!boot::StartServers(env, &error)) runtime::RefuseSetting(error);
+    // The key script is the console's, which starts last; a bad one is
+    // refused before any file is touched all the same.
+    if (!textcon::CheckKeyScript(env.keys, &error)) runtime::RefuseSetting(error);
     if (!env.trace.empty() && !trace::Open(env.trace.c_str(), &error))
         runtime::RefuseSetting("QM70_TRACE: " + error);
     // After the machine, so that it is not created with privileges the

@@ -82,6 +82,10 @@ void HookOnce() {
 
 } // namespace
 
+bool CheckKeyScript(std::string_view key_script, std::string* error) {
+    return keys::KeyScript::Parse(key_script, error) != nullptr;
+}
+
 bool Start(settings::ConsoleChoice console, std::string_view key_script, std::string* error) {
     using settings::ConsoleChoice;
     if (console == ConsoleChoice::kAuto)

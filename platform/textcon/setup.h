@@ -15,4 +15,8 @@ namespace qm70::textcon {
 // for a bad key script; nothing is started then.
 bool Start(settings::ConsoleChoice console, std::string_view key_script, std::string* error);
 
+// Whether `key_script` is a key script Start takes; false with the refusal
+// in `error`. For a start that must refuse before it creates any file.
+bool CheckKeyScript(std::string_view key_script, std::string* error);
+
 } // namespace qm70::textcon

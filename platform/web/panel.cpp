@@ -580,7 +580,6 @@ bool Start(const settings::ListenAddress& where, const std::string& token_settin
     std::fflush(stderr);
 
     g_server = server.release(); // lives as long as the process
-    remote::Enable();
     remote::ServerStarted();
     Accept();
     // Their signals are the main flow's.

@@ -19,7 +19,9 @@ namespace qm70::web {
 
 // `where`: QM70_WEB (port 0 takes a free one); `token`: QM70_WEB_TOKEN, ""
 // for a random one. Binds, says the panel's full URL on stderr (the one line that
-// carries the token), starts the server's threads and the remote hand-off.
+// carries the token) and starts the server's threads; the composition root
+// has enabled the remote hand-off, as for every server that reaches the
+// program.
 // False with one line in `error` when the address cannot be bound; nothing
 // is started then.
 bool Start(const settings::ListenAddress& where, const std::string& token, std::string* error);

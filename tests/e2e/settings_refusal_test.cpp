@@ -4,8 +4,17 @@
 // way when it cannot be written, only cut later.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "platform/settings/variables.h"
 #include "run_program.h"
@@ -130,6 +139,75 @@ TEST(SettingRefusal, EveryProgramRefusesEveryBadSetting) {
                     << name << " " << variable << ": " << e;
         }
     }
+}
+
+// A port of 127.0.0.1 that a socket of this test holds.
+class HeldPort {
+  public:
+    HeldPort() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof a;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 1) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &size) != 0)
+            ADD_FAILURE() << "no port to hold";
+        port_ = ntohs(a.sin_port);
+    }
+    ~HeldPort() { ::close(fd_); }
+    std::string port() const { return std::to_string(port_); }
+
+  private:
+    int fd_ = -1;
+    unsigned port_ = 0;
+};
+
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A refused start costs no earlier recording: no bad setting of the table,
+// and no server's port in use, opens, truncates or creates the capture or
+// the trace.
+TEST(SettingRefusal, LeavesAnEarlierCaptureAndTraceAsTheyWere) {
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() / ("qm70-e2e-keep-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string kept_capture = "time_s,channel,input,code,volts\n0.1,0,Normal,100,1\n";
+    const std::string kept_trace = "1.000 out16 0x0224 0x0010\n2.000 exit 1\n";
+    std::vector<std::pair<std::string, std::string>> refusals;
+    for (const settings::Variable& v : settings::kVariables)
+        if (!v.refused.empty() && v.name != "QM70_TRACE" && v.name != "QM70_CAPTURE")
+            refusals.emplace_back(v.name, v.refused);
+    HeldPort held;
+    for (const char* server : {"QM70_WEB", "QM70_SCPI", "QM70_STREAM"})
+        refusals.emplace_back(server, "127.0.0.1:" + held.port());
+    for (const char* program : {POLLMODE_PATH, FIFOMODE_PATH, INTMODE_PATH, SCOPE_PATH}) {
+        for (const auto& [variable, value] : refusals) {
+            SCOPED_TRACE(std::string(program) + " " + variable + "=" + value);
+            for (const char* ending : {".csv", ".wav"}) {
+                const fs::path capture = dir / (std::string("keep") + ending);
+                const fs::path trace = dir / "keep.trace";
+                std::ofstream(capture, std::ios::binary) << kept_capture;
+                std::ofstream(trace, std::ios::binary) << kept_trace;
+                ProgramOptions o;
+                o.with_trace = false;
+                o.env["QM70_KEYS"] = "alt-x";
+                o.env["QM70_CAPTURE"] = capture.string();
+                o.env["QM70_TRACE"] = trace.string();
+                o.env[variable] = value;
+                const ProgramRun run = RunProgram(program, o);
+                EXPECT_EQ(run.exit_code, 2) << run.err;
+                EXPECT_EQ(ReadAll(capture), kept_capture) << ending;
+                EXPECT_EQ(ReadAll(trace), kept_trace);
+            }
+        }
+    }
+    fs::remove_all(dir);
 }
 
 // One case rule for every setting's words: keywords in any case, file names

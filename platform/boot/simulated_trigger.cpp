@@ -1,13 +1,11 @@
-#include "platform/boot/scpi.h"
+#include "platform/boot/simulated_trigger.h"
 
 #include <cmath>
 #include <mutex>
 
-#include "platform/boot/acquisitions.h"
 #include "platform/boot/boot.h"
-#include "platform/remote/hand_off.h"
 #include "platform/remote/model.h"
-#include "platform/scpi/scpi.h"
+#include "platform/scpi/program_link.h"
 #include "platform/sim/machine.h"
 
 namespace qm70::boot {
@@ -68,18 +66,11 @@ class SimulatedTrigger final : public scpi::BoardLink {
 
 } // namespace
 
-bool BootScpi(const std::optional<settings::ListenAddress>& address, std::string* error) {
-    if (!address) return true;
-    // A refusal ends the program before it starts, so what is set up first
-    // does no harm.
-    waveform::Latest& acquisitions = LatestAcquisition();
-    // Keys and screens through the hub: before the console starts.
-    remote::Enable();
+scpi::BoardLink* SimulatedTriggerLink() {
     // Never destroyed, as the machine is not. A real board (ioport-check's
     // included) has none.
-    scpi::BoardLink* board = nullptr;
-    if (sim::Machine* machine = SimulatedBoard()) board = new SimulatedTrigger(*machine);
-    return scpi::StartScpi(*address, acquisitions, board, error);
+    if (sim::Machine* machine = SimulatedBoard()) return new SimulatedTrigger(*machine);
+    return nullptr;
 }
 
 } // namespace qm70::boot
