@@ -80,7 +80,7 @@ std::string RegisterName(std::uint16_t reg) {
 
 const char kUsage[] =
     "Usage: qm70-trace records|interrupts|summary|registers TRACE_FILE\n"
-    "       qm70-trace --help\n"
+    "       qm70-trace --help | --version\n"
     "Reads a QM70_TRACE file with the decoder of the board's register protocol\n"
     "that QM70_CAPTURE uses, and lists, under a line of column headings:\n"
     "\n"
@@ -92,8 +92,9 @@ const char kUsage[] =
     "  summary     interrupts, FIFO reads, reads of an empty FIFO, the last time\n"
     "  registers   one line per register access, by the register's name\n"
     "\n"
-    "Times are the trace's, in microseconds. Exit codes: 0 done; 2 a bad command\n"
-    "line or a trace that cannot be read.\n";
+    "Times are the trace's, in microseconds. A last line without its line end (a\n"
+    "trace cut short, by a full disk or a kill) is left out and said on stderr.\n"
+    "Exit codes: 0 done; 2 a bad command line or a trace that cannot be read.\n";
 
 int Usage() {
     std::fputs(kUsage, stderr);
@@ -105,6 +106,10 @@ int Usage() {
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(kUsage, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 2;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::fputs("qm70-trace (QM70 acquisition suite) " QM70_VERSION "\n", stdout);
         return std::fflush(stdout) == 0 ? 0 : 2;
     }
     if (argc != 3) return Usage();
@@ -140,6 +145,14 @@ int main(int argc, char** argv) {
     Ns last_t = 0;
 
     for (std::string text; std::getline(in, text);) {
+        // Every event is written whole with its line end: a last line
+        // without one was cut, and what it says may be wrong ("in16 0x0220
+        // 0x12" of 0x1234).
+        if (in.eof()) {
+            std::fprintf(stderr, "qm70-trace: %s: the last line is cut short, left out: %s\n",
+                         argv[2], text.c_str());
+            break;
+        }
         Line line;
         if (!Parse(text, &line)) continue;
         last_t = line.t;

@@ -628,6 +628,31 @@ TEST_F(CaptureRun, TheTraceToolListsRegisterAccessesByDirectionAndName) {
               "23.000 read range 0x0001\n");
 }
 
+// A trace cut short (a full disk, a kill) ends inside a line: the tool leaves
+// that line out and says so, so a read cut inside its value ("0x1" of
+// 0x1999) is not counted. The trace up to the line before gives the same
+// figures.
+TEST_F(CaptureRun, TheTraceToolLeavesOutACutLastLine) {
+    ProgramRun run = RunStepped(POLLMODE_PATH, "ch0=dc:1", {}, "wait:1 char:x");
+    ASSERT_EQ(run.exit_code, 1) << run.err;
+    const std::size_t read = run.trace.rfind(" in16 0x0220 0x");
+    ASSERT_NE(read, std::string::npos);
+    const std::size_t line = run.trace.rfind('\n', read) + 1;
+    std::ofstream(File("whole.trace")) << run.trace.substr(0, line);
+    std::ofstream(File("cut.trace")) << run.trace.substr(0, read + 16);
+    const std::string tool = std::string(QM70_TRACE_TOOL) + " summary ";
+    const std::string whole = Output(tool + File("whole.trace"));
+    EXPECT_NE(whole.find("\ninterrupts 0 reads "), std::string::npos) << whole;
+    EXPECT_EQ(Output(tool + File("cut.trace") + " 2>" + File("cut.err")), whole);
+    std::ifstream err(File("cut.err"));
+    std::string said;
+    std::getline(err, said);
+    EXPECT_EQ(said, "qm70-trace: " + File("cut.trace") + ": the last line is cut short, left out: " +
+                        run.trace.substr(line, read + 16 - line));
+    EXPECT_EQ(Output(std::string(QM70_TRACE_TOOL) + " --version"),
+              "qm70-trace (QM70 acquisition suite) " QM70_VERSION "\n");
+}
+
 // ---- refusals ---------------------------------------------------------------
 
 struct Refusal {
