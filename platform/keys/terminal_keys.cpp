@@ -172,7 +172,14 @@ void TerminalKeys::Restore() {
 
 void TerminalKeys::Suspend() {
     if (restored_) return;
-    ::tcsetattr(fd_, TCSADRAIN, &saved_);
+    // Under a wrapper (sh -c 'fifomode ...') the shell may have taken the
+    // terminal back already, when the wrapper stopped: then only modes that
+    // are still ours go back, and never with a SIGTTOU that would stop the
+    // program for good on its way to its own stop.
+    if (InForeground())
+        SetModesFromAnywhere(fd_, TCSADRAIN, saved_);
+    else
+        FollowForeground();
     modes_taken_ = false;
 }
 

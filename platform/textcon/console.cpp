@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <pthread.h>
 #include <string>
 #include <unistd.h>
 
@@ -172,8 +173,17 @@ void Restore() {
 
 void TakeStop() {
     if (core::Ending()) return;
+    // The hand-back may come when the shell has the terminal already (a
+    // wrapper shell stopped first): nothing in it may stop the program (a
+    // write with tostop set, a change of modes), or its own stop below would
+    // come after a continue and keep it stopped for good.
+    sigset_t ttou, old;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    pthread_sigmask(SIG_BLOCK, &ttou, &old);
     if (g.output) g.output->Suspend();
     if (g.terminal) g.terminal->Suspend();
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
     // SIGSTOP, not the default action of SIGTSTP: that one is dropped in a
     // process group without a job-control shell above it, and the program
     // would carry on with the terminal given away.

@@ -63,6 +63,35 @@ TEST(RealTerminal, IntmodeIntoAPipeThatClosesGivesTheTerminalBack) {
     fs::remove_all(dir);
 }
 
+// Ctrl-Z then fg with a wrapper shell between bash and the program: bash
+// takes the terminal back as soon as the wrapper stops, before fifomode has
+// given its modes back. The hand-back must not stop fifomode (SIGTTOU) on
+// its way to its own stop, or after fg it stops again, for good.
+TEST(RealTerminal, FifomodeUnderAWrapperShellComesBackFromCtrlZ) {
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed";
+    TmuxSession term("PS1='$ ' bash --norc --noprofile --noediting -i");
+    ASSERT_TRUE(term.started());
+    ASSERT_TRUE(term.WaitForText("$")) << term.Screen();
+    term.SendKeys(std::string("\"sh -c '") + FIFOMODE_PATH + " 20000; echo rc=\\$?'\" Enter");
+    ASSERT_TRUE(term.WaitForText("Channel 15")) << term.Screen();
+    term.SendKeys("C-z");
+    ASSERT_TRUE(term.WaitForText("Stopped")) << term.Screen();
+    term.SendKeys("'fg' Enter");
+    // Running again: its raw modes are back (a stopped program has the
+    // shell's), and one key without Enter ends it.
+    bool raw = false;
+    for (int i = 0; i < 600 && !raw; ++i) {
+        raw = !TmuxSession::Sane(term.SttyNow());
+        if (!raw) ::usleep(50000);
+    }
+    EXPECT_TRUE(raw) << term.Screen();
+    term.SendKeys("x");
+    EXPECT_TRUE(term.WaitForText("rc=1")) << term.Screen();
+    term.SendKeys("'exit 0' Enter");
+    EXPECT_EQ(term.WaitForExit(), 0) << term.Screen();
+    EXPECT_TRUE(term.TerminalIsSane()) << term.SttyAfterExit();
+}
+
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path);
     std::stringstream text;
