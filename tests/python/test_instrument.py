@@ -9,6 +9,9 @@ import qm70
 from conftest import fifo_reads
 
 STEPPED = {"QM70_SIM": "clock=stepped noise=0.01"}
+# A real-clock run at a fifth of real time: the FIFO's slack is five times as
+# long as the board's rate gives, so a loaded machine cannot make it overrun.
+SLOWED = "noise=0.01 speed=0.2"
 
 
 def connect(run, how):
@@ -45,7 +48,7 @@ def test_a_record_is_the_captured_words_as_volts_and_times(start, how):
 
 def test_a_block_of_fifomode_with_its_preamble(start):
     run = start("fifomode", 100000, scpi=True, trace=False,
-                env={"QM70_SIM": "noise=0.01", "QM70_CAPTURE": "run.csv"})
+                env={"QM70_SIM": SLOWED, "QM70_CAPTURE": "run.csv"})
     inst = qm70.Instrument(run.address)
     wave = None
     while wave is None or wave.number < 3:
@@ -167,7 +170,7 @@ def test_the_console_programs_measurements_are_their_screen_s_figures(start):
 
 def test_digitize_hands_out_every_block_in_turn(start):
     run = start("fifomode", 100000, scpi=True, trace=False,
-                env={"QM70_SIM": "noise=0.01", "QM70_CAPTURE": "run.csv"})
+                env={"QM70_SIM": SLOWED, "QM70_CAPTURE": "run.csv"})
     inst = qm70.Instrument(run.address)
     waves = []
     for _ in range(6):
