@@ -4,7 +4,10 @@
 #include "platform/boot/start_capture.h"
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <sys/stat.h>
 
 #include "platform/boot/boot.h"
 #include "platform/capture/capture.h"
@@ -36,7 +39,43 @@ void FinishCapture() {
     if (g_capture->failed()) core::Fail(g_capture->failure().c_str());
 }
 
+// A file's identity, when it exists.
+std::optional<formats::FileId> IdOfPath(const char* path) {
+    struct stat st;
+    if (::stat(path, &st) != 0) return std::nullopt;
+    return formats::IdOf(st);
+}
+
+// Two names of one file yet to be made: the same path once resolved.
+bool SamePath(const char* a, const char* b) {
+    std::error_code ea, eb;
+    auto pa = std::filesystem::weakly_canonical(a, ea);
+    auto pb = std::filesystem::weakly_canonical(b, eb);
+    return !ea && !eb && pa == pb;
+}
+
 } // namespace
+
+bool CheckTraceTarget(const char* trace, const char* capture, std::string* error) {
+    if (!trace || !*trace) return true;
+    const std::optional<formats::FileId> id = IdOfPath(trace);
+    const std::string shown = "QM70_TRACE: " + core::ShownText(trace, core::kShownPathBytes);
+    if (capture && *capture) {
+        const std::optional<formats::FileId> other = IdOfPath(capture);
+        if ((id && other && *id == *other) || SamePath(trace, capture)) {
+            *error = shown + ": the same file as the capture (QM70_CAPTURE=" +
+                     core::ShownText(capture, core::kShownPathBytes) + "); trace to another file";
+            return false;
+        }
+    }
+    for (const auto& [file, name] : sim::PlayedFiles())
+        if (id && *id == file) {
+            *error = shown + ": the same file as the recording the simulated board plays (file:" +
+                     core::ShownText(name, core::kShownPathBytes) + "); trace to another file";
+            return false;
+        }
+    return true;
+}
 
 bool BootCapture(const char* path, std::string* error) {
     if (!path || !*path) return true;

@@ -13,4 +13,11 @@ namespace qm70::boot {
 // refused; no port has been touched then.
 bool BootCapture(const char* path, std::string* error);
 
+// Whether the trace `trace` names may be written beside the capture
+// `capture` (either nullptr or "": none): false, with one line in `error`,
+// when it is the capture file or a recording the simulated board plays, by
+// whatever name, link or path reaches it. The trace appends its lines: into
+// a capture or a recording they would corrupt it. Before either is opened.
+bool CheckTraceTarget(const char* trace, const char* capture, std::string* error);
+
 } // namespace qm70::boot

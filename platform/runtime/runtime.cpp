@@ -132,6 +132,8 @@ void StartProgram(const char* name, const char* usage, int argc, char** argv) {
     // The key script is the console's, which starts last; a bad one is
     // refused before any file is touched all the same.
     if (!textcon::CheckKeyScript(env.keys, &error)) runtime::RefuseSetting(error);
+    if (!boot::CheckTraceTarget(env.trace.c_str(), env.capture.c_str(), &error))
+        runtime::RefuseSetting(error);
     if (!env.trace.empty() && !trace::Open(env.trace.c_str(), &error))
         runtime::RefuseSetting("QM70_TRACE: " + error);
     // After the machine, so that it is not created with privileges the

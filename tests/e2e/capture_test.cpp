@@ -253,6 +253,51 @@ INSTANTIATE_TEST_SUITE_P(Capture, CaptureOntoItsSource,
                                            OwnSource{"AHardLink", "hard.wav"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The trace onto the capture or onto the recording a channel plays, through
+// any name: refused before either file is touched, which would get the
+// trace's lines in the middle of its own.
+struct TraceTarget {
+    const char* name;
+    const char* trace;   // the trace's name
+    const char* capture; // the capture's (nullptr: none)
+};
+
+class TraceOntoARecording : public CaptureRun, public ::testing::WithParamInterface<TraceTarget> {};
+
+TEST_P(TraceOntoARecording, IsRefusedAndLeavesItAsItWas) {
+    ASSERT_NO_FATAL_FAILURE(Record("play.wav", 1));
+    const std::string recording = ReadAll(File("play.wav"));
+    fs::create_symlink("play.wav", dir / "link.wav");
+    const std::string earlier = "time_s,channel,input,code,volts\n0.1,0,Normal,100,1\n";
+    { std::ofstream(File("keep.csv")) << earlier; }
+
+    ProgramOptions o;
+    o.args = {"20000"};
+    o.with_trace = false;
+    o.env["QM70_SIM"] = "clock=stepped ch3=file:" + File("play.wav");
+    o.env["QM70_KEYS"] = "wait:1 char:x";
+    o.env["QM70_TRACE"] = File(GetParam().trace);
+    if (GetParam().capture) o.env["QM70_CAPTURE"] = File(GetParam().capture);
+    ProgramRun run = RunProgram(FIFOMODE_PATH, o);
+    EXPECT_EQ(run.exit_code, 2);
+    const std::string what = GetParam().capture
+                                 ? "the capture (QM70_CAPTURE=" + File(GetParam().capture) + ")"
+                                 : "the recording the simulated board plays (file:" +
+                                       File("play.wav") + ")";
+    EXPECT_EQ(run.err, "fifomode: QM70_TRACE: " + File(GetParam().trace) + ": the same file as " +
+                           what + "; trace to another file\n");
+    EXPECT_EQ(ReadAll(File("play.wav")), recording);
+    EXPECT_EQ(ReadAll(File("keep.csv")), earlier);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Capture, TraceOntoARecording,
+    ::testing::Values(TraceTarget{"TheRecordingThroughALink", "link.wav", nullptr},
+                      TraceTarget{"TheCapture", "keep.csv", "keep.csv"},
+                      TraceTarget{"TheCaptureByAnotherPath", "./keep.csv", "keep.csv"},
+                      TraceTarget{"ACaptureYetToBeMade", "new.csv", "./new.csv"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- the CSV against the trace ------------------------------------------------
 
 // The FIFO words the trace shows, in order (folded runs unfolded).
