@@ -26,6 +26,7 @@ def connect(run, how):
 def test_a_record_is_the_captured_words_as_volts_and_times(start, how):
     run = start("scope", scpi=True, env=dict(STEPPED, QM70_CAPTURE="run.csv"))
     inst = connect(run, how)
+    inst.wait()  # the program's first key test: it has read the board's identification by then
     assert inst.idn == "QM70,scope,0xCAFE,%s" % os.environ["QM70_TEST_VERSION"]
     inst.single()
     wave = inst.waveform()
