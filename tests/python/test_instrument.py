@@ -80,6 +80,7 @@ def test_the_instrument_s_errors_are_raised_with_their_codes(start):
         inst.text(26)
     assert row.value.code == -222
     assert inst.errors() == []
+    inst.wait()  # the screen as the first key test found it: the header is written
     rows = inst.text()
     assert len(rows) == 25 and rows[0].startswith("QM70 polled mode")
     assert inst.text(1) == rows[0]
