@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (card.palette.size() != std::size_t(card.colour_mask) + 1) std::abort();
         return 0;
     }
-    if (error.rfind("QM70_GRAPHICS: ", 0) != 0 || error.size() > 400) std::abort();
+    // The reason alone: the settings table puts the variable's name before it.
+    if (error.empty() || error.size() > 400) std::abort();
     for (char c : error)
         if (c < 0x20 || c >= 0x7F) std::abort();
     return 0;
