@@ -197,7 +197,10 @@ TEST(Intmode, TerminationSignalRestoresToo) {
         o.args = {"5000", "5"};
         o.console_screen = false; // stream: lines appear as written
         o.env["QM70_CONSOLE"] = "stream";
-        o.env["QM70_SIM"] = "speed=20 inputs=differential mask1=0xb8";
+        // The largest FIFO: 16M words are minutes of this run's words, so a
+        // machine too loaded to keep up (ThreadSanitizer on a busy machine)
+        // still meets the signal before the board overruns.
+        o.env["QM70_SIM"] = "speed=20 inputs=differential mask1=0xb8 fifo=16777216";
         o.signal = sig;
         o.signal_after = "Channel 7";
         ProgramRun run = RunProgram(INTMODE_PATH, o);
