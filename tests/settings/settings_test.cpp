@@ -65,6 +65,8 @@ TEST_P(ListenAddressTest, IsParsedOrRefused) {
     EXPECT_EQ(a.port, c.port);
 }
 
+// The addresses here are only text for the parser: no socket is opened, and
+// nothing listens on or talks to any of them.
 INSTANTIATE_TEST_SUITE_P(
     Settings, ListenAddressTest,
     testing::Values(AddressCase{"PortAlone", "8070", true, "127.0.0.1", 8070},
