@@ -22,6 +22,9 @@ struct Quiet final : qm70::scpi::ProgramLink {
     }
     bool KeyDone(std::uint64_t) override { return true; }
     bool WaitKeyDone(std::uint64_t) override { return true; }
+    // No acquisition ever comes: a :DIGitize's wait ends as at a program's end
+    // (after its first look) instead of waiting for ever.
+    bool Ended() override { return true; }
     bool ScreenPng(std::string* png, std::string*) override {
         *png = "png";
         return true;
