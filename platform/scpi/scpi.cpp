@@ -6,7 +6,7 @@
 #include "platform/core/program.h"
 #include "platform/core/threads.h"
 #include "platform/remote/remote.h"
-#include "platform/scpi/instrument.h"
+#include "platform/scpi/commands.h"
 
 namespace qm70::scpi {
 

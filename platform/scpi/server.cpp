@@ -18,7 +18,7 @@
 
 #include "platform/core/threads.h"
 #include "platform/scpi/framer.h"
-#include "platform/scpi/instrument.h"
+#include "platform/scpi/commands.h"
 
 namespace qm70::scpi {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "platform/core/futex.h"
 #include "platform/core/threads.h"
-#include "platform/stream/header.h"
+#include "platform/stream/json_header.h"
 
 namespace qm70::stream {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/settings/listen_address.h"
-#include "platform/stream/hand_off.h"
+#include "platform/stream/publish_queue.h"
 
 namespace qm70::stream {
 
@@ -49,7 +49,7 @@ class Publisher {
     void Start();
 
     // The main flow's side: fill queue().Back(), then Send().
-    HandOff& queue() { return queue_; }
+    PublishQueue& queue() { return queue_; }
     void Send();
 
     // Waits, at most `ms` of real time, for the thread to have sent the end
@@ -60,7 +60,7 @@ class Publisher {
     void Run();
 
     std::string program_;
-    HandOff queue_{kQueue};
+    PublishQueue queue_{kQueue};
     struct Zmq;
     std::unique_ptr<Zmq> zmq_;
     int wake_ = -1; // eventfd: the main flow pushed a message

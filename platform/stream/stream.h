@@ -1,7 +1,7 @@
 // QM70_STREAM: every complete acquisition published on a ZeroMQ PUB socket
 // beside the program, as the waveform collector completes it, then the
 // board's overrun and the program's end (qm70(7) documents the messages).
-// The main flow hands each one over without waiting (hand_off.h); the
+// The main flow hands each one over without waiting (publish_queue.h); the
 // publisher's thread sends it (publisher.h).
 #pragma once
 

@@ -13,7 +13,7 @@
 #include "platform/keys/key_script.h"
 #include "platform/keys/pc_keys.h"
 #include "platform/scpi/errors.h"
-#include "platform/scpi/instrument.h"
+#include "platform/scpi/commands.h"
 #include "platform/settings/variables.h"
 #include "run_program.h"
 

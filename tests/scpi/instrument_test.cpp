@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scpi/instrument.h"
+#include "platform/scpi/commands.h"
 
 namespace qm70::scpi {
 namespace {

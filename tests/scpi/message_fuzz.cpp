@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/scpi/instrument.h"
+#include "platform/scpi/commands.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/scpi/instrument.h"
+#include "platform/scpi/commands.h"
 #include "platform/scpi/server.h"
 
 namespace qm70::scpi {

@@ -1,4 +1,4 @@
-#include "platform/stream/hand_off.h"
+#include "platform/stream/publish_queue.h"
 
 namespace qm70::stream {
 
@@ -7,7 +7,7 @@ namespace qm70::stream {
 // free buffer for the producer: it holds none then, the slots at most
 // `capacity`, the consumer at most one (it gives its buffer back before it
 // takes the next).
-HandOff::HandOff(std::size_t capacity)
+PublishQueue::PublishQueue(std::size_t capacity)
     : capacity_(capacity < 1 ? 1 : capacity), buffers_count_(capacity_ + 2),
       buffers_(new Message[buffers_count_]), slots_(new std::atomic<std::uint32_t>[capacity_]),
       free_(new std::atomic<std::uint32_t>[buffers_count_]) {
@@ -19,7 +19,7 @@ HandOff::HandOff(std::size_t capacity)
     back_ = 0;
 }
 
-void HandOff::Push() {
+void PublishQueue::Push() {
     std::uint64_t head = head_.load(std::memory_order_relaxed);
     std::uint64_t tail = tail_.load(std::memory_order_acquire);
     std::uint32_t next = kNone;
@@ -37,7 +37,7 @@ void HandOff::Push() {
     back_ = next != kNone ? next : PopFree();
 }
 
-std::uint32_t HandOff::PopFree() {
+std::uint32_t PublishQueue::PopFree() {
     // Never empty here (see the constructor), and what the consumer gave back
     // is seen: Push's acquire of the tail follows the consumer's takes, each
     // after its Done.
@@ -47,7 +47,7 @@ std::uint32_t HandOff::PopFree() {
     return index;
 }
 
-Message* HandOff::Take() {
+Message* PublishQueue::Take() {
     std::uint64_t tail = tail_.load(std::memory_order_acquire);
     for (;;) {
         if (tail == head_.load(std::memory_order_acquire)) return nullptr;
@@ -62,7 +62,7 @@ Message* HandOff::Take() {
     }
 }
 
-void HandOff::Done() {
+void PublishQueue::Done() {
     if (front_ == kNone) return;
     std::uint64_t head = free_head_.load(std::memory_order_relaxed);
     free_[head % buffers_count_].store(front_, std::memory_order_relaxed);

@@ -17,11 +17,11 @@
 
 namespace qm70::stream {
 
-class HandOff {
+class PublishQueue {
   public:
-    explicit HandOff(std::size_t capacity);
-    HandOff(const HandOff&) = delete;
-    HandOff& operator=(const HandOff&) = delete;
+    explicit PublishQueue(std::size_t capacity);
+    PublishQueue(const PublishQueue&) = delete;
+    PublishQueue& operator=(const PublishQueue&) = delete;
 
     // Producer: the buffer to fill next. It holds an older message; its
     // words' capacity stays, so filling it allocates only when a message is

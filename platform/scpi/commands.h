@@ -7,7 +7,7 @@
 // the held acquisition, the key tickets) is touched by one of them at a time,
 // and the lock orders each hand-over.
 //
-// Every header it knows is a row of one table (instrument.cpp), written as
+// Every header it knows is a row of one table (commands.cpp), written as
 // the manual writes it; Headers() lists them and the manual's list is
 // checked against it. A row says whether its command may wait.
 #pragma once

@@ -6,19 +6,19 @@
 #include <thread>
 #include <vector>
 
-#include "platform/stream/hand_off.h"
+#include "platform/stream/publish_queue.h"
 
 namespace qm70::stream {
 namespace {
 
-void Put(HandOff& q, std::uint64_t sequence, std::size_t words = 4) {
+void Put(PublishQueue& q, std::uint64_t sequence, std::size_t words = 4) {
     Message& m = q.Back();
     m.sequence = sequence;
     m.words.assign(words, std::uint16_t(sequence));
     q.Push();
 }
 
-std::vector<std::uint64_t> TakeAll(HandOff& q) {
+std::vector<std::uint64_t> TakeAll(PublishQueue& q) {
     std::vector<std::uint64_t> got;
     while (Message* m = q.Take()) {
         got.push_back(m->sequence);
@@ -27,8 +27,8 @@ std::vector<std::uint64_t> TakeAll(HandOff& q) {
     return got;
 }
 
-TEST(HandOff, GivesEveryMessageInOrderWhileTheConsumerKeepsUp) {
-    HandOff q(4);
+TEST(PublishQueue, GivesEveryMessageInOrderWhileTheConsumerKeepsUp) {
+    PublishQueue q(4);
     EXPECT_EQ(q.Take(), nullptr);
     for (std::uint64_t s = 1; s <= 3; ++s)
         Put(q, s);
@@ -39,8 +39,8 @@ TEST(HandOff, GivesEveryMessageInOrderWhileTheConsumerKeepsUp) {
     EXPECT_EQ(q.dropped(), 0u);
 }
 
-TEST(HandOff, AFullQueueDropsTheOldestAndCountsIt) {
-    HandOff q(3);
+TEST(PublishQueue, AFullQueueDropsTheOldestAndCountsIt) {
+    PublishQueue q(3);
     for (std::uint64_t s = 1; s <= 5; ++s)
         Put(q, s);
     EXPECT_EQ(q.dropped(), 2u);
@@ -49,8 +49,8 @@ TEST(HandOff, AFullQueueDropsTheOldestAndCountsIt) {
 
 // The consumer holds a message while the producer runs on and drops around
 // it: the one held is never written to, and the rest come in order.
-TEST(HandOff, AMessageTheConsumerHoldsIsNeverOverwritten) {
-    HandOff q(2);
+TEST(PublishQueue, AMessageTheConsumerHoldsIsNeverOverwritten) {
+    PublishQueue q(2);
     Put(q, 1);
     Message* held = q.Take();
     ASSERT_NE(held, nullptr);
@@ -65,9 +65,9 @@ TEST(HandOff, AMessageTheConsumerHoldsIsNeverOverwritten) {
 
 // Both sides at full speed on two threads: every message taken is whole and
 // later than the one before, and taken plus dropped is every message.
-TEST(HandOff, TwoThreadsAtFullSpeedLoseNothingUncounted) {
+TEST(PublishQueue, TwoThreadsAtFullSpeedLoseNothingUncounted) {
     constexpr std::uint64_t kMessages = 200000;
-    HandOff q(8);
+    PublishQueue q(8);
     std::atomic<bool> done{false};
     std::uint64_t taken = 0, last = 0, broken = 0, disordered = 0;
     std::thread consumer([&] {

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/stream/header.h"
+#include "platform/stream/json_header.h"
 
 namespace qm70::stream {
 namespace {

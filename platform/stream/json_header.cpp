@@ -1,4 +1,4 @@
-#include "platform/stream/header.h"
+#include "platform/stream/json_header.h"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-#include "platform/scpi/instrument.h"
+#include "platform/scpi/commands.h"
 
 #include <algorithm>
 #include <charconv>
