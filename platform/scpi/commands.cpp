@@ -373,6 +373,17 @@ void Instrument::Wait() {
     Settle();
 }
 
+bool Instrument::AwaitPosted(std::uint64_t ticket, const std::string& why) {
+    if (!ticket) {
+        status_.Error(kExecutionError, why);
+        return false;
+    }
+    last_ticket_ = ticket;
+    key_pending_ = true;
+    Wait();
+    return true;
+}
+
 const waveform::Acquisition* Instrument::Held() {
     if (!holding_) {
         held_ = acquisitions_.Take();
@@ -403,13 +414,8 @@ void Instrument::Rst(const Unit& unit, std::string*) {
     if (!model || model->reset_key.empty()) return;
     std::uint64_t ticket = 0;
     std::string why;
-    if (!program_.PostKey(model->reset_key, &ticket, &why)) {
-        status_.Error(kExecutionError, why);
-        return;
-    }
-    last_ticket_ = ticket;
-    key_pending_ = true;
-    Wait();
+    program_.PostKey(model->reset_key, &ticket, &why);
+    AwaitPosted(ticket, why);
 }
 
 void Instrument::Cls(const Unit& unit, std::string*) {
@@ -715,14 +721,8 @@ template <int Q> void Instrument::SetSetting(const Unit& unit, std::string*) {
         request->target = int(std::clamp(std::nearbyint(p.number), -32768.0, 32767.0));
     }
     std::string why;
-    std::uint64_t ticket = program_.PostSetting(request, &why);
-    if (!ticket) {
-        status_.Error(kExecutionError, why);
-        return;
-    }
-    last_ticket_ = ticket;
-    key_pending_ = true;
-    Wait();
+    const std::uint64_t ticket = program_.PostSetting(request, &why);
+    if (!AwaitPosted(ticket, why)) return;
     if (beyond || request->bounded.load())
         status_.Error(kDataOutOfRange, Written(unit) + " " + p.text + ": set to the bound");
 }
@@ -898,14 +898,8 @@ BoardLink* Instrument::Board() {
 
 void Instrument::ChangeTrigger(const TriggerInput& trigger) {
     std::string why;
-    std::uint64_t ticket = board_->SetTrigger(trigger, &why);
-    if (!ticket) {
-        status_.Error(kExecutionError, why);
-        return;
-    }
-    last_ticket_ = ticket;
-    key_pending_ = true;
-    Wait();
+    const std::uint64_t ticket = board_->SetTrigger(trigger, &why);
+    AwaitPosted(ticket, why);
 }
 
 void Instrument::TriggerLevel(const Unit& unit, std::string*) {

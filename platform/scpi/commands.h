@@ -66,6 +66,10 @@ class Instrument {
     bool Integer(const Parameter& p, long least, long most, long* value);
     void Settle();
     void Wait();
+    // A key or a setting just posted (`ticket`; 0: refused, for `why`),
+    // waited for until the program has done its work. False, with -200
+    // queued, when it was refused.
+    bool AwaitPosted(std::uint64_t ticket, const std::string& why);
     const waveform::Acquisition* Held();
 
     void Idn(const Unit&, std::string*);
