@@ -11,7 +11,8 @@ import os
 import time
 import unittest
 
-from scpi_pyvisa import Run, fifo_reads
+from qm70_testing import fifo_reads
+from scpi_pyvisa import Run
 
 # The scope's controls as its keys reach them: the control's place in the
 # column (Down from MODE), its large step (End/PgDn; 1: the same as

@@ -8,44 +8,14 @@ suite's version in QM70_TEST_VERSION. Every server it starts listens on
 127.0.0.1 and ends with its program."""
 
 import csv
-import ctypes
 import os
-import signal
-import shutil
 import socket
-import subprocess
-import tempfile
 import time
 import unittest
 
 import pyvisa
 
-# Bounds on waits, never timings: a program that misbehaves fails the test
-# instead of hanging it.
-GUARD_SECONDS = 120
-
-
-def die_with_the_test():
-    """In the child: killed when the test's process goes, however it goes (a
-    ctest timeout kills the test without its clean-up)."""
-    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def fifo_reads(trace):
-    """The words read from the FIFO port, in order, folded runs unfolded."""
-    words = []
-    for line in trace.splitlines():
-        fields = line.split()
-        if len(fields) >= 4 and fields[1] == "in16" and fields[2] == "0x0220":
-            count = int(fields[4][1:]) if len(fields) > 4 else 1
-            words += [int(fields[3], 16)] * count
-    return words
+from qm70_testing import GUARD_SECONDS, Program, fifo_reads
 
 
 def trunc_div(total, n):
@@ -53,72 +23,29 @@ def trunc_div(total, n):
     return -q if total < 0 else q
 
 
-class Run:
-    """One program with QM70_SCPI on a free loopback port."""
+class Run(Program):
+    """One program with QM70_SCPI on a free loopback port, and its PyVISA
+    client."""
 
     def __init__(self, program, args=(), env=None, scpi=True, trace=True):
-        self.dir = tempfile.mkdtemp(prefix="qm70-scpi-")
-        self.port = free_port()
-        e = {k: v for k, v in os.environ.items() if not k.startswith("QM70_")}
-        e.update(QM70_CONSOLE="screen", QM70_DISPLAY="headless")
-        if trace:  # only for runs that end by themselves or soon: a trace grows fast
-            e["QM70_TRACE"] = self.path("trace")
-        if scpi:
-            e["QM70_SCPI"] = "127.0.0.1:%d" % self.port
-        e.update(env or {})
-        self.proc = subprocess.Popen([program, *args], env=e, cwd=self.dir,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                     preexec_fn=die_with_the_test)
+        super().__init__(program, args, env, scpi=scpi, trace=trace)
         self.rm = self.inst = None
-        if scpi:
-            self._await_listening()
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def _await_listening(self):
-        end = time.monotonic() + GUARD_SECONDS
-        while time.monotonic() < end:
-            if self.proc.poll() is not None:
-                raise AssertionError("the program ended before it listened: %r"
-                                     % self.proc.stderr.read())
-            try:
-                socket.create_connection(("127.0.0.1", self.port), timeout=5).close()
-                return
-            except OSError:
-                time.sleep(0.02)
-        raise AssertionError("the program never listened")
+        self.start()
 
     def visa(self):
         self.rm = pyvisa.ResourceManager("@py")
         self.inst = self.rm.open_resource(
-            "TCPIP0::127.0.0.1::%d::SOCKET" % self.port,
+            "TCPIP0::127.0.0.1::%d::SOCKET" % self.scpi_port,
             read_termination="\n", write_termination="\n", timeout=GUARD_SECONDS * 1000)
         return self.inst
 
     def finish(self):
         """Waits for the program's end: (exit code, stdout, trace)."""
-        try:
-            out, err = self.proc.communicate(timeout=GUARD_SECONDS)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            out, err = self.proc.communicate()
-            raise AssertionError("the program did not end: %r" % err)
+        result = super().finish()
         if self.inst is not None:
             self.inst.close()
             self.rm.close()
-        trace = ""
-        if os.path.exists(self.path("trace")):
-            with open(self.path("trace")) as f:
-                trace = f.read()
-        self.stderr = err.decode(errors="replace")
-        return self.proc.returncode, out.decode(errors="replace"), trace
-
-    def close(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
-        shutil.rmtree(self.dir, ignore_errors=True)
+        return result
 
 
 class ScpiTest(unittest.TestCase):
@@ -181,7 +108,7 @@ class ScpiTest(unittest.TestCase):
         # On the real clock the scope's reset delay leaves time to ask before
         # its first key test.
         run = self.start("scope", trace=False)
-        with socket.create_connection(("127.0.0.1", run.port)) as early:
+        with socket.create_connection(("127.0.0.1", run.scpi_port)) as early:
             early.settimeout(GUARD_SECONDS)
             early.sendall(b":DISP:DATA?\n")
             head = early.recv(2)
@@ -204,7 +131,7 @@ class ScpiTest(unittest.TestCase):
         run = self.start("pollmode", env={"QM70_SIM": "clock=stepped"}, trace=False)
         held = []
         for _ in range(16):
-            c = socket.create_connection(("127.0.0.1", run.port))
+            c = socket.create_connection(("127.0.0.1", run.scpi_port))
             self.addCleanup(c.close)
             c.settimeout(GUARD_SECONDS)
             c.sendall(b"*OPC?\n")
@@ -298,10 +225,10 @@ class ScpiTest(unittest.TestCase):
     def test_http_post_executes_nothing_and_changes_nothing(self):
         env = {"QM70_SIM": "clock=stepped", "QM70_KEYS": "wait:300 char:x"}
         run = self.start("fifomode", "5000", env=env)
-        with socket.create_connection(("127.0.0.1", run.port)) as browser:
+        with socket.create_connection(("127.0.0.1", run.scpi_port)) as browser:
             browser.sendall(b"POST / HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n"
                             b"Content-Type: text/plain\r\nContent-Length: 12\r\n\r\n"
-                            b":KEY char:x\n" % run.port)
+                            b":KEY char:x\n" % run.scpi_port)
             browser.settimeout(GUARD_SECONDS)
             self.assertEqual(browser.recv(100), b"")  # closed, nothing answered
         inst = run.visa()

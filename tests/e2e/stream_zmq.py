@@ -8,50 +8,19 @@ with the programs' paths in QM70_TEST_FIFOMODE, _INTMODE. Every socket is on
 127.0.0.1 and every program started ends with its test."""
 
 import csv
-import ctypes
-import fcntl
-import hashlib
 import json
 import os
-import random
-import shutil
 import signal
-import socket
 import subprocess
-import tempfile
 import threading
 import time
 import unittest
 
 import zmq
 
-# Bounds on waits, never timings: a program that misbehaves fails the test
-# instead of hanging it.
-GUARD_SECONDS = 120
+from qm70_testing import GUARD_SECONDS, Program
+
 BLOCK = 32000  # words of a block: 2000 scans of 16 channels
-
-
-def die_with_the_test():
-    """In the child: killed when the test's process goes, however it goes."""
-    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
-
-
-def free_port():
-    """A free port below the kernel's ephemeral range: subscribers connect
-    before the program binds, and an outgoing connection's own port (one of
-    that range) can then never take it, nor the connection meet itself."""
-    with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
-        low = int(f.read().split()[0])
-    rng = random.Random()
-    for _ in range(1000):
-        port = rng.randrange(10000, low)
-        with socket.socket() as s:
-            try:
-                s.bind(("127.0.0.1", port))
-            except OSError:
-                continue
-            return port
-    raise AssertionError("no free port below %d" % low)
 
 
 class Subscriber:
@@ -98,100 +67,24 @@ class Subscriber:
         self.sock.close()
 
 
-class Run:
-    """One program with QM70_STREAM on a free loopback port. With `hold`, its
-    trace goes into a FIFO this test reads only after release(): the program
-    waits at its first trace lines, so subscribers attach before its first
-    block."""
+class Run(Program):
+    """One program with QM70_STREAM on a free loopback port, started by
+    start() once its subscribers are connected, and its capture. With
+    `hold`, the program waits at its first trace lines until release(), so
+    subscribers attach before its first block."""
 
     def __init__(self, program, args=(), env=None, stream=True, hold=False, capture=True,
                  trace=True, stdout=subprocess.PIPE):
-        self.dir = tempfile.mkdtemp(prefix="qm70-stream-")
-        self.port = free_port()
-        self.trace_chunks = []
-        self.reader = None
-        e = {k: v for k, v in os.environ.items() if not k.startswith("QM70_")}
-        e.update(QM70_CONSOLE="screen")
-        if stream:
-            e["QM70_STREAM"] = "127.0.0.1:%d" % self.port
+        super().__init__(program, args, env, stream=stream, trace=trace, hold=hold,
+                         stdout=stdout)
         if capture:
-            e["QM70_CAPTURE"] = self.path("capture.csv")
-        self.fifo = None
-        if hold:
-            os.mkfifo(self.path("trace"))
-            self.fifo = os.open(self.path("trace"), os.O_RDONLY | os.O_NONBLOCK)
-            fcntl.fcntl(self.fifo, fcntl.F_SETPIPE_SZ, 4096)
-        if trace or hold:
-            e["QM70_TRACE"] = self.path("trace")
-        e.update(env or {})
-        self.program = program
-        self.args = list(args)
-        self.env = e
-        self.stdout = stdout
-        self.proc = None
-
-    def start(self):
-        self.proc = subprocess.Popen([self.program, *self.args], env=self.env, cwd=self.dir,
-                                     stdout=self.stdout, stderr=subprocess.PIPE,
-                                     preexec_fn=die_with_the_test)
-        return self
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def release(self, pace=None):
-        """Lets a held program run: its trace is read from now on. With
-        `pace`, a function of the FIFO reads the trace has shown so far, the
-        trace is read on only while it returns true: the program, waiting on
-        its trace, is held back to the pace the test sets."""
-        fcntl.fcntl(self.fifo, fcntl.F_SETFL, 0)
-
-        def drain():
-            reads = 0
-            while True:
-                chunk = os.read(self.fifo, 1 << 16)
-                if not chunk:
-                    return
-                self.trace_chunks.append(chunk)
-                reads += chunk.count(b" in16 0x0220 ")
-                guard = time.monotonic() + GUARD_SECONDS
-                while pace and not pace(reads) and time.monotonic() < guard:
-                    time.sleep(0.002)
-        self.reader = threading.Thread(target=drain, daemon=True)
-        self.reader.start()
-
-    def finish(self):
-        """Waits for the end: (exit code, stdout, trace)."""
-        try:
-            out, err = self.proc.communicate(timeout=GUARD_SECONDS)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            out, err = self.proc.communicate()
-            raise AssertionError("the program did not end: %r" % err)
-        self.stderr = err.decode(errors="replace")
-        if self.reader:
-            self.reader.join(GUARD_SECONDS)
-            trace = b"".join(self.trace_chunks)
-        elif os.path.exists(self.path("trace")):
-            with open(self.path("trace"), "rb") as f:
-                trace = f.read()
-        else:
-            trace = b""
-        return self.proc.returncode, (out or b"").decode(errors="replace"), trace
+            self.env.setdefault("QM70_CAPTURE", self.path("capture.csv"))
 
     def capture(self):
-        """{time text: (channel, input, code)} and the rows in order."""
+        """The capture's rows in order, its header and loss marks left out."""
         with open(self.path("capture.csv")) as f:
             rows = [r for r in csv.reader(f) if r and not r[0].startswith("#")][1:]
         return rows
-
-    def close(self):
-        if self.proc and self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
-        if self.fifo is not None:
-            os.close(self.fifo)
-        shutil.rmtree(self.dir, ignore_errors=True)
 
 
 def data(messages):
@@ -215,7 +108,7 @@ class StreamTest(unittest.TestCase):
         return run
 
     def subscriber(self, run, **kw):
-        sub = Subscriber(run.port, **kw)
+        sub = Subscriber(run.stream_port, **kw)
         self.addCleanup(sub.close)
         return sub
 

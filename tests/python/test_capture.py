@@ -4,7 +4,7 @@ import numpy as np
 import pytest
 
 import qm70
-from conftest import fifo_reads
+from qm70_testing import fifo_reads
 
 STEPPED = "clock=stepped noise=0.01"
 

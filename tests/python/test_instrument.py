@@ -6,7 +6,7 @@ import numpy as np
 import pytest
 
 import qm70
-from conftest import fifo_reads
+from qm70_testing import fifo_reads
 
 STEPPED = {"QM70_SIM": "clock=stepped noise=0.01"}
 # A real-clock run at a fifth of real time: the FIFO's slack is five times as

@@ -5,7 +5,7 @@ import numpy as np
 import pytest
 
 import qm70
-from conftest import fifo_reads
+from qm70_testing import fifo_reads
 
 
 def subscribed_run(start, program, *args, sim="clock=stepped noise=0.01", keys="wait:4 char:x"):

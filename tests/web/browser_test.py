@@ -1,7 +1,7 @@
 """The web panel in a real browser: headless Chromium driven by Selenium.
 
 Run with Debian's Python (selenium lives there):
-    /usr/bin/python3 browser_test.py --build BUILD_DIR [TestClass.test_name ...]
+    PYTHONPATH=tests/support /usr/bin/python3 tests/web/browser_test.py --build BUILD_DIR [TestClass.test_name ...]
 Every program runs on 127.0.0.1 with a free port, and ends before its test.
 A missing Chromium, chromedriver or Selenium is a failure, never a skip.
 """
@@ -27,6 +27,8 @@ from selenium.webdriver.common.actions.wheel_input import ScrollOrigin
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
+import qm70_testing
+
 BUILD = None
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
@@ -45,27 +47,18 @@ def wait_for(what, description, patience=PATIENCE):
         time.sleep(0.02)
 
 
-class Program:
-    """A built program with the panel on a free port of 127.0.0.1."""
+class Program(qm70_testing.Program):
+    """A built program with the panel on a free port of 127.0.0.1, started."""
 
     def __init__(self, name, args=(), env=None, folder=None):
         path = os.path.join(BUILD, "scope" if name == "scope" else "console", name)
-        full = {k: v for k, v in os.environ.items() if not k.startswith("QM70_")}
-        full.update({"QM70_WEB": "0", "QM70_DISPLAY": "headless", "QM70_CONSOLE": "screen"})
-        full.update(env or {})
-        self.process = subprocess.Popen([path, *args], env=full, cwd=folder,
-                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True)
-        line = self.process.stderr.readline()
-        found = re.search(r"web panel: (http://127\.0\.0\.1:(\d+)/\?token=(\S+))", line)
-        if not found:
-            self.process.kill()
-            raise AssertionError("no panel address on stderr: " + repr(line))
-        self.url, self.port, self.token = found.group(1), int(found.group(2)), found.group(3)
+        super().__init__(path, args, env, web=True, trace=False, stdin=subprocess.DEVNULL,
+                         folder=folder)
+        self.start()
 
     def get(self, path, headers=None, token=True):
         """An HTTP GET of the panel: (status, headers, body)."""
-        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=PATIENCE)
+        connection = http.client.HTTPConnection("127.0.0.1", self.web_port, timeout=PATIENCE)
         if token:
             path += ("&" if "?" in path else "?") + "token=" + self.token
         connection.request("GET", path, headers=headers or {})
@@ -76,28 +69,21 @@ class Program:
 
     def wait(self):
         try:
-            return self.process.wait(PATIENCE)
+            return self.proc.wait(PATIENCE)
         finally:
-            self.end()
-
-    def end(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-        self.process.stdout.close()
-        self.process.stderr.close()
+            self.close()
 
 
 class StalledClient:
     """A WebSocket client that upgrades and then never reads a byte."""
 
     def __init__(self, program):
-        self.socket = socket.create_connection(("127.0.0.1", program.port), timeout=PATIENCE)
+        self.socket = socket.create_connection(("127.0.0.1", program.web_port), timeout=PATIENCE)
         self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
         self.socket.sendall((
             "GET /ws?token=%s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nUpgrade: websocket\r\n"
             "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-            "Sec-WebSocket-Version: 13\r\n\r\n" % (program.token, program.port)).encode())
+            "Sec-WebSocket-Version: 13\r\n\r\n" % (program.token, program.web_port)).encode())
 
     def close(self):
         self.socket.close()
@@ -176,7 +162,7 @@ class PanelTest(unittest.TestCase):
         if self.browser:
             self.browser.quit()
         for p in self.programs:
-            p.end()
+            p.close()
         shutil.rmtree(self.folder, ignore_errors=True)
 
     def start(self, *args, **kwargs):
@@ -359,7 +345,7 @@ class PanelTest(unittest.TestCase):
         wait_for(lambda: self.page("qm70.readings.length") == 16, "every channel's figures")
         self.assertIn("Measurements", self.browser.find_element(By.ID, "readings").text)
         self.browser.find_element(By.CSS_SELECTOR, "#buttons button[data-key='enter']").click()
-        screen = program.process.stdout.read()
+        screen = program.proc.stdout.read().decode()
         self.assertEqual(program.wait(), 1)
         shown = re.findall(r"\((Normal|Reverse)\) +Channel +(\d+) Data +(-?\d+) +(-?[\d.]+) +"
                            r"PP AC (-?[\d.]+)", screen)
@@ -418,7 +404,7 @@ class AccessTest(unittest.TestCase):
         self.program = Program("scope", env={"QM70_SIM": "clock=stepped"})
 
     def tearDown(self):
-        self.program.end()
+        self.program.close()
 
     def refused(self, path, headers=None, token=True, status=403):
         got, _, body = self.program.get(path, headers, token)
@@ -450,7 +436,7 @@ class AccessTest(unittest.TestCase):
         self.refused("/screen.png", {"Cookie": pair[:-1] + other}, token=False)
 
     def test_another_host_or_origin(self):
-        self.refused("/", {"Host": "evil.example:%d" % self.program.port})
+        self.refused("/", {"Host": "evil.example:%d" % self.program.web_port})
         self.refused("/screen.png", {"Origin": "http://evil.example"})
         # An <img> on a page of another port of this host sends the cookie
         # and no Origin; the browser says where it came from.
@@ -467,7 +453,7 @@ class AccessTest(unittest.TestCase):
     def test_garbage_does_not_stop_the_server(self):
         for junk in (b"\x00\xff" * 5000, b"GET / HTTP/1.1\r\n" + b"X: y\r\n" * 5000,
                      b"GET /" + b"a" * 20000 + b" HTTP/1.1\r\n\r\n"):
-            with socket.create_connection(("127.0.0.1", self.program.port)) as s:
+            with socket.create_connection(("127.0.0.1", self.program.web_port)) as s:
                 s.sendall(junk)
         self.assertEqual(self.program.get("/")[0], 200)
 
@@ -529,9 +515,9 @@ class StrangersTest(unittest.TestCase):
 
     def test_slow_strangers_do_not_keep_the_owner_out(self):
         program = Program("fifomode", ["100000"])
-        self.addCleanup(program.end)
+        self.addCleanup(program.close)
         _, first, _ = program.get("/screen.png")
-        attack = SlowStrangers(program.port)
+        attack = SlowStrangers(program.web_port)
         self.addCleanup(attack.stop)
         # The attack holds every slot strangers may have before the owner comes.
         wait_for(lambda: attack.dropped > 0, "the server to drop a stranger")
@@ -551,7 +537,7 @@ class StrangersTest(unittest.TestCase):
         self.assertGreater(dropped, 100)  # strangers were cut over and over
         # The acquisition went on meanwhile: new screens, no overrun's end.
         self.assertGreater(sequences[-1], int(first["X-QM70-Sequence"]))
-        self.assertIsNone(program.process.poll())
+        self.assertIsNone(program.proc.poll())
 
 
 def main():
