@@ -9,44 +9,28 @@ figures for the notes):
   - Stream over fifomode at 570 000/s, 16 channels, real clock: blocks
     received against blocks published, and the gaps the iterator counted
     (goal: none).
-Usage: bench/python/qm70_bench.py BUILD_DIR [SECONDS]   (e.g. build-test 20)"""
+Usage: bench/python/qm70_bench.py [SECONDS]   (default 20; BUILD=dir chooses the build,
+by default build-test)"""
 
 import os
-import socket
 import statistics
-import subprocess
 import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "python"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "support"))
 import qm70  # noqa: E402
+import qm70_testing  # noqa: E402
 
-BUILD = sys.argv[1] if len(sys.argv) > 1 else "build-test"
-SECONDS = float(sys.argv[2]) if len(sys.argv) > 2 else 20.0
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+BUILD = qm70_testing.bench_build(sys.argv)
+SECONDS = float(sys.argv[1]) if len(sys.argv) > 1 else 20.0
 
 
-def start(program, *args, sim="", extra=None):
-    port = free_port()
-    env = {k: v for k, v in os.environ.items() if not k.startswith("QM70_")}
-    env.update(QM70_SCPI="127.0.0.1:%d" % port, QM70_CONSOLE="screen",
-               QM70_DISPLAY="headless", QM70_SIM=sim)
-    env.update(extra or {})
-    proc = subprocess.Popen([os.path.join(BUILD, program), *args], env=env,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    for _ in range(500):
-        try:
-            socket.create_connection(("127.0.0.1", port)).close()
-            break
-        except OSError:
-            time.sleep(0.02)
-    return proc, port
+def start(program, *args, sim="", stream=False):
+    run = qm70_testing.bench_start(os.path.join(BUILD, program), args, {"QM70_SIM": sim},
+                                   scpi=True, stream=stream)
+    return run
 
 
 def rate(fn, reps):
@@ -65,8 +49,9 @@ def in_volts(wave):
 
 def waveform_ratio():
     import pyvisa
-    proc, port = start("scope/scope", sim="clock=stepped")
-    inst = qm70.Instrument("127.0.0.1:%d" % port)
+    run = start("scope/scope", sim="clock=stepped")
+    proc, port = run.proc, run.scpi_port
+    inst = qm70.Instrument(run.address)
     inst.key("down", "down", "down", "down", "down", "down", *["pgdn"] * 8)  # REC LEN to its longest
     inst.single()
     assert len(inst.waveform()) == 20000
@@ -94,9 +79,9 @@ def waveform_ratio():
 
 
 def stream_keeps_up():
-    port = free_port()
-    proc, _ = start("console/fifomode", "570000", extra={"QM70_STREAM": "127.0.0.1:%d" % port})
-    stream = qm70.Stream("127.0.0.1:%d" % port, timeout=30)
+    run = start("console/fifomode", "570000", stream=True)
+    proc = run.proc
+    stream = qm70.Stream(run.stream_address, timeout=30)
     stream.wait_ready()
     received = 0
     end = time.monotonic() + SECONDS

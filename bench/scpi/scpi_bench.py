@@ -14,42 +14,29 @@
   - fifomode at 570 000/s, 16 channels, with a client looping on
     :DIGitize;*OPC? and :WAV:DATA?: blocks received against blocks reported,
     any missed, and the CPU that client adds to the program.
-Usage: bench/scpi/scpi_bench.py BUILD_DIR [--instrument]   (e.g. build-test;
---instrument: only the last two)"""
+Usage: bench/scpi/scpi_bench.py [--instrument]   (--instrument: only the last two;
+BUILD=dir chooses the build, by default build-test)"""
 
 import os
 import socket
 import statistics
-import subprocess
 import sys
 import threading
 import time
 
 import pyvisa
 
-BUILD = sys.argv[1] if len(sys.argv) > 1 else "build-test"
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "tests", "support"))
+import qm70_testing  # noqa: E402
+
+BUILD = qm70_testing.bench_build(sys.argv)
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def start(program, *args, sim="", keys=None):
-    port = free_port()
-    env = {k: v for k, v in os.environ.items() if not k.startswith("QM70_")}
-    env.update(QM70_SCPI="127.0.0.1:%d" % port, QM70_CONSOLE="screen",
-               QM70_DISPLAY="headless", QM70_SIM=sim)
-    proc = subprocess.Popen([os.path.join(BUILD, program), *args], env=env,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    for _ in range(500):
-        try:
-            socket.create_connection(("127.0.0.1", port)).close()
-            break
-        except OSError:
-            time.sleep(0.02)
-    return proc, port
+def start(program, *args, sim=""):
+    run = qm70_testing.bench_start(os.path.join(BUILD, program), args, {"QM70_SIM": sim},
+                                   scpi=True)
+    return run.proc, run.scpi_port
 
 
 class Plain:
@@ -245,7 +232,7 @@ def instrument():
 
 
 def main():
-    if "--instrument" in sys.argv[2:]:
+    if "--instrument" in sys.argv[1:]:
         return instrument()
     proc, port = start("scope/scope", sim="speed=100")
     round_trips(port)

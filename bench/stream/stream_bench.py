@@ -13,37 +13,28 @@ SECONDS (default 60), three runs:
   - with QM70_STREAM and no subscriber: what finding the acquisitions in the
     bus's accesses costs (the collector, which QM70_SCPI runs too) apart
     from publishing them.
-Usage: bench/stream/stream_bench.py [BUILD_DIR [SECONDS]]   (BUILD_DIR: build-test)"""
+Usage: bench/stream/stream_bench.py [SECONDS]   (BUILD=dir chooses the build, by default
+build-test)"""
 
 import json
 import multiprocessing
 import os
-import random
 import signal
-import socket
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 import zmq
 
-BUILD = sys.argv[1] if len(sys.argv) > 1 else "build-test"
-SECONDS = float(sys.argv[2]) if len(sys.argv) > 2 else 60.0
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "tests", "support"))
+import qm70_testing  # noqa: E402
+
+BUILD = qm70_testing.bench_build(sys.argv)
+SECONDS = float(sys.argv[1]) if len(sys.argv) > 1 else 60.0
 SUBSCRIBERS = 8
-
-
-def free_port():
-    with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
-        low = int(f.read().split()[0])
-    while True:
-        port = random.randrange(10000, low)
-        with socket.socket() as s:
-            try:
-                s.bind(("127.0.0.1", port))
-                return port
-            except OSError:
-                pass
 
 
 def subscriber(port, ready, results):
@@ -83,7 +74,7 @@ def cpu_of(proc):
 
 
 def run(stream, stalled=False, subscribers=SUBSCRIBERS):
-    port = free_port()
+    port = qm70_testing.free_port()
     env = {k: v for k, v in os.environ.items() if not k.startswith("QM70_")}
     env.update(QM70_CONSOLE="stream", QM70_SIM="clock=real")
     subs = []
@@ -94,7 +85,7 @@ def run(stream, stalled=False, subscribers=SUBSCRIBERS):
             p = multiprocessing.Process(target=subscriber, args=(port, ready, results))
             p.start()
             subs.append(p)
-    out = open(os.path.join(os.environ.get("TMPDIR", "/tmp"), "qm70-stream-bench.out"), "w+")
+    out = tempfile.TemporaryFile("w+")
     proc = subprocess.Popen([os.path.join(BUILD, "console", "fifomode"), "570000"], env=env,
                             stdout=out, stderr=subprocess.DEVNULL)
     pids = [ready.get(timeout=60) for _ in subs] or [None]

@@ -1,3 +1,4 @@
+#!/usr/bin/python3
 """The web panel's costs, measured in real time on this machine (not a test):
 
   key to pixels   a key typed into the page until the page shows the screen the
@@ -14,8 +15,10 @@
                   nothing (the server's own cost), and eight Chromium pages
                   (the server's, plus eight renderers sharing the machine).
 
-    /usr/bin/python3 bench/web/panel_bench.py --build build-test [--keys 50]
-    /usr/bin/python3 bench/web/panel_bench.py --build build-test --only ins-to-ready
+    bench/web/panel_bench.py [--keys 50]
+    bench/web/panel_bench.py --only ins-to-ready
+
+BUILD=dir chooses the build, by default build-test.
 """
 
 import argparse
@@ -23,7 +26,6 @@ import base64
 import json
 import multiprocessing
 import os
-import re
 import shutil
 import socket
 import statistics
@@ -40,19 +42,21 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "tests", "support"))
+import qm70_testing  # noqa: E402
+
 BUILD = None
 TICKS = os.sysconf("SC_CLK_TCK")
 
 
 def start(name, args=(), env=None):
+    """The program with the panel on a free port: its process, with the
+    panel's url, port and token."""
     path = os.path.join(BUILD, "scope" if name == "scope" else "console", name)
-    full = {k: v for k, v in os.environ.items() if not k.startswith("QM70_")}
-    full.update({"QM70_WEB": "0", "QM70_DISPLAY": "headless", "QM70_CONSOLE": "screen"})
-    full.update(env or {})
-    p = subprocess.Popen([path, *args], env=full, stdin=subprocess.DEVNULL,
-                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    found = re.search(r"(http://127\.0\.0\.1:(\d+)/\?token=(\S+))", p.stderr.readline())
-    p.url, p.port, p.token = found.group(1), int(found.group(2)), found.group(3)
+    run = qm70_testing.bench_start(path, args, env, web=True, stdin=subprocess.DEVNULL)
+    p = run.proc
+    p.url, p.port, p.token = run.url, run.web_port, run.token
     return p
 
 
@@ -322,12 +326,12 @@ def scope_redraw_without_panel(keys):
 def main():
     global BUILD
     parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
+    parser.add_argument("--build", help="the build (the older way; BUILD=dir, by default build-test)")
     parser.add_argument("--keys", type=int, default=50)
     parser.add_argument("--idle-seconds", type=float, default=10)
     parser.add_argument("--only", choices=["ins-to-ready"])
     args = parser.parse_args()
-    BUILD = os.path.abspath(args.build)
+    BUILD = os.path.abspath(args.build) if args.build else qm70_testing.bench_build([])
     folder = tempfile.mkdtemp(prefix="qm70-panel-bench-")
     browser = chromium(os.path.join(folder, "chromium"))
     results = {}

@@ -11,7 +11,6 @@ import os
 import time
 import unittest
 
-from qm70_testing import fifo_reads
 from scpi_pyvisa import Run
 
 # The scope's controls as its keys reach them: the control's place in the

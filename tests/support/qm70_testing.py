@@ -1,10 +1,13 @@
-"""Starting the suite's built programs for the Python tests, as a user or a
-lab script would: on the simulated board, in a folder of their own, every
-server on 127.0.0.1, every program ended with its test.
+"""Starting the suite's built programs for the Python tests and the bench
+scripts, as a user or a lab script would: on the simulated board, in a
+folder of their own, every server on 127.0.0.1, every program ended with
+its test.
 
 The tests' ctest registrations put this folder on PYTHONPATH; run by hand:
-    PYTHONPATH=tests/support /usr/bin/python3 tests/e2e/scpi_pyvisa.py ..."""
+    PYTHONPATH=tests/support /usr/bin/python3 tests/e2e/scpi_pyvisa.py ...
+The bench scripts, which people run by hand, add it themselves."""
 
+import atexit
 import ctypes
 import fcntl
 import os
@@ -23,9 +26,25 @@ import time
 # instead of hanging it.
 GUARD_SECONDS = 120
 
+REPOSITORY = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
 # What a program says on stderr, once, of a server started on port 0.
 SCPI_LINE = re.compile(r"SCPI instrument: 127\.0\.0\.1:(\d+)$")
 WEB_LINE = re.compile(r"web panel: (http://127\.0\.0\.1:(\d+)/\?token=(\S+))$")
+
+
+def bench_build(argv):
+    """The build a bench script runs, as every script of bench/ takes it:
+    BUILD=dir, relative to the repository, by default the release build
+    build-test. A first argument naming a folder, the Python scripts' older
+    way, is taken too (relative to the working directory) and removed from
+    argv."""
+    if len(argv) > 1 and os.path.isdir(argv[1]):
+        return os.path.abspath(argv.pop(1))
+    build = os.path.join(REPOSITORY, os.environ.get("BUILD") or "build-test")
+    if not os.path.isdir(build):
+        raise SystemExit("no build %s: build first (BUILD=dir chooses it)" % build)
+    return build
 
 
 def die_with_the_test():
@@ -220,3 +239,11 @@ class Program:
             self.fifo = None
         if self.own_folder:
             shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def bench_start(path, args=(), env=None, **kw):
+    """A program for a bench script, started: its output dropped, no trace,
+    and at the script's exit, however it exits, ended and its folder gone."""
+    run = Program(path, args, env, trace=False, stdout=subprocess.DEVNULL, **kw)
+    atexit.register(run.close)
+    return run.start()
