@@ -9,8 +9,9 @@ namespace qm70::boot {
 // Opens the capture `path` names (nullptr or "": none) for the running
 // program, after Boot: the installed backend, and every one installed later,
 // is seen through its tap, and every way out finishes the file. False, with
-// one line in `error`, when the file cannot be created or its name is
-// refused; no port has been touched then.
+// one line in `error`, when the file could not be made or its name is
+// refused; nothing is created or changed then, and no port touched. The
+// file itself is made at the first board access (capture.h).
 bool BootCapture(const char* path, std::string* error);
 
 // Whether the trace `trace` names may be written beside the capture

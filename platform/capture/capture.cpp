@@ -53,48 +53,57 @@ bool Capture::Open(const std::string& path, const char* program, bool paced, std
                  "capture to a .csv file instead";
         return false;
     }
+    std::string why;
+    bool checked = false;
     if (wav_) {
         stem_ = path.substr(0, path.size() - 4);
         rules_.unseekable = "not a file that can seek (a pipe or a terminal), which a WAV file "
                             "needs: its header is rewritten as it grows; capture to a .csv file "
                             "to stream";
-        std::string why;
-        if (!NextWav(&why)) {
-            *error = "QM70_CAPTURE: " + why;
-            return false;
-        }
-        return true;
+        wav_out_ = std::make_unique<formats::WavWriter>();
+        wav_out_->SetLimit(wav_limit_);
+        checked = wav_out_->Check(path.c_str(), rules_, &why);
+    } else {
+        checked = csv_.Check(path.c_str(), rules_, &why);
     }
-    std::string why;
-    if (!csv_.Open(path.c_str(), rules_, &why)) {
+    if (!checked) {
         *error = "QM70_CAPTURE: " + shown_ + ": " + why;
-        return false;
-    }
-    char* p = csv_.Reserve(formats::kCsvHeader.size());
-    std::memcpy(p, formats::kCsvHeader.data(), formats::kCsvHeader.size());
-    csv_.Commit(formats::kCsvHeader.size());
-    if (!csv_.Flush()) {
-        *error = "QM70_CAPTURE: " + shown_ + ": " + std::strerror(csv_.error());
         return false;
     }
     return true;
 }
 
+void Capture::Make() {
+    made_ = true;
+    if (wav_) {
+        std::string why;
+        if (!NextWav(&why)) FailWith("QM70_CAPTURE: " + why);
+        return;
+    }
+    std::string why;
+    if (!csv_.Make(&why)) return FailWith("QM70_CAPTURE: " + shown_ + ": " + why);
+    char* p = csv_.Reserve(formats::kCsvHeader.size());
+    std::memcpy(p, formats::kCsvHeader.data(), formats::kCsvHeader.size());
+    csv_.Commit(formats::kCsvHeader.size());
+    Flush();
+}
+
 // The next WAV file, with a placeholder layout until its first acquisition:
 // the name given, then the first free FILE-N.wav after the last one made.
 bool Capture::NextWav(std::string* why) {
-    if (wav_out_) wav_out_->Close();
-    wav_out_ = std::make_unique<formats::WavWriter>();
-    wav_out_->SetLimit(wav_limit_);
     std::string reason;
     if (wav_number_ == 0) {
+        // The file Open checked.
         wav_number_ = 1;
         wav_name_ = path_;
-        if (!wav_out_->Open(path_.c_str(), rules_, &reason)) {
+        if (!wav_out_->Make(&reason)) {
             *why = shown_ + ": " + reason;
             return false;
         }
     } else {
+        wav_out_->Close();
+        wav_out_ = std::make_unique<formats::WavWriter>();
+        wav_out_->SetLimit(wav_limit_);
         auto numbered = [this](unsigned n) { return stem_ + "-" + std::to_string(n) + ".wav"; };
         unsigned number = 0;
         int fd = core::CreateNumbered(numbered, wav_number_ + 1, kLastWavNumber, &number, &reason);
@@ -246,6 +255,7 @@ void Capture::Gap(const std::string& text) {
 }
 
 bool Capture::Flush() {
+    if (!made_) return true;
     if (failed()) return false;
     if (wav_) {
         if (!wav_out_->Flush()) {
@@ -264,6 +274,8 @@ bool Capture::Flush() {
 void Capture::Finish() {
     if (finished_) return;
     finished_ = true;
+    // No access, no file: an earlier one stays as it was.
+    if (!made_) return;
     CheckBoardLosses(-1);
     if (failed()) {
         // What the last good flush wrote stays, with a header that says so.

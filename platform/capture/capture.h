@@ -15,7 +15,10 @@
 // The file named is created or emptied, never one the capture was told to
 // keep off (a recording the machine plays), through whatever name. A CSV may
 // be a FIFO with a reader (it is written as it goes); a WAV, whose header is
-// rewritten, needs a file that can seek.
+// rewritten, needs a file that can seek. Open checks all this and changes
+// nothing; the file is made (created or emptied, its header written) at the
+// first access fed, so a program that ends before it touches the board leaves
+// an earlier capture as it was, and creates none.
 //
 // Flushed at the end of every burst of FIFO reads that brought paced words (a
 // block, a record), otherwise once 256 KiB or 200 ms of machine time have
@@ -50,12 +53,16 @@ class Capture {
     void KeepOff(const formats::FileId& file, const std::string& what) {
         rules_.keep_off.emplace_back(file, what);
     }
-    // Checks the name and creates the file; false with one line saying why.
-    // `paced`: the program makes paced acquisitions (a WAV needs them).
+    // Checks the name and the file, which is made at the first Feed; false
+    // with one line saying why. `paced`: the program makes paced
+    // acquisitions (a WAV needs them).
     bool Open(const std::string& path, const char* program, bool paced, std::string* error);
 
-    // Every port access, with the time rules of Decoder::Feed.
+    // Every port access, with the time rules of Decoder::Feed. A file that
+    // cannot be made now fails as a write does (OnFailure).
     void Feed(bool out, std::uint16_t port, std::uint16_t value, Ns t) {
+        if (!made_) [[unlikely]]
+            Make();
         protocol::Event e = decoder_.Feed(out, port, value, t);
         if (e.kind == protocol::Kind::kFifoRead) {
             Word(t);
@@ -85,6 +92,7 @@ class Capture {
     void CountBoardLosses(std::function<std::uint64_t()> lost) { board_lost_ = std::move(lost); }
 
   private:
+    void Make();
     void Word(Ns t);
     void CsvWord(const protocol::Sample& s, Ns t);
     void WavWord(const protocol::Sample& s);
@@ -118,6 +126,7 @@ class Capture {
     bool in_burst_ = false;
     bool burst_paced_ = false;
     Ns last_flush_ = 0;
+    bool made_ = false;
     bool finished_ = false;
     std::string failure_;
     void (*on_failure_)(const char*) = nullptr;

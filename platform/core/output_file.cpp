@@ -1,8 +1,10 @@
 #include "platform/core/output_file.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qm70::core {
@@ -28,6 +30,42 @@ int OpenOutput(const char* path, int flags, std::string* why) {
         return -1;
     }
     return fd;
+}
+
+namespace {
+
+bool Refuse(int error, std::string* why) {
+    *why = std::strerror(error);
+    errno = error;
+    return false;
+}
+
+} // namespace
+
+bool CheckOutput(const char* path, int flags, int* fd, std::string* why) {
+    *fd = -1;
+    struct stat st {};
+    if (::stat(path, &st) == 0) {
+        *fd = OpenOutput(path, flags & ~(O_CREAT | O_TRUNC | O_EXCL), why);
+        return *fd >= 0;
+    }
+    if (errno != ENOENT) return Refuse(errno, why);
+    // A name not yet taken: the folder decides, as open(2) with O_CREAT would.
+    const std::string name = path;
+    if (name.empty()) return Refuse(ENOENT, why);
+    if (name.back() == '/') return Refuse(EISDIR, why);
+    const std::size_t slash = name.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+    const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (::stat(folder.c_str(), &st) != 0) return Refuse(errno, why);
+    if (!S_ISDIR(st.st_mode)) return Refuse(ENOTDIR, why);
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return Refuse(errno, why);
+    long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (last.size() > std::size_t(longest > 0 ? longest : NAME_MAX) || name.size() >= PATH_MAX)
+        return Refuse(ENAMETOOLONG, why);
+    return true;
 }
 
 int CreateNumbered(const std::function<std::string(unsigned)>& name, unsigned first, unsigned last,

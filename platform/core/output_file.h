@@ -16,6 +16,16 @@ namespace qm70::core {
 // with no reader means), errno kept.
 int OpenOutput(const char* path, int flags, std::string* why);
 
+// Whether the program may write `path` later, found without changing
+// anything: a file that exists is opened as OpenOutput opens it, without
+// O_CREAT or O_TRUNC (its contents and times stay as they are), and its
+// descriptor goes to `fd`; a name not yet taken is checked against its
+// folder (there, a folder, searchable and writable by this process, the
+// name not too long) and `fd` is -1: the caller creates it when it is
+// needed. False, with the reason in `why`, errno kept, when either would be
+// refused.
+bool CheckOutput(const char* path, int flags, int* fd, std::string* why);
+
 // Creates the first name(n), n = first..last, that does not exist, as a new
 // file (O_CREAT | O_EXCL | O_NOFOLLOW: never an existing file, never through
 // a link) for writing. The descriptor with its n in `number`, or -1 with

@@ -34,36 +34,74 @@ bool WriteAll(int fd, bool seekable, const char* data, std::size_t n, std::uint6
     return true;
 }
 
+// Why the open `fd` is not to be written under `rules`; "" when it may be.
+std::string Refusal(int fd, const SinkRules& rules) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::strerror(errno);
+    for (const auto& [id, what] : rules.keep_off)
+        if (IdOf(st) == id) return what;
+    if (!rules.unseekable.empty() && ::lseek(fd, 0, SEEK_CUR) < 0) return rules.unseekable;
+    return "";
+}
+
 } // namespace
 
 FileSink::~FileSink() {
     Close();
+    if (checked_fd_ >= 0) ::close(checked_fd_);
 }
 
 bool FileSink::Open(const char* path, const SinkRules& rules, std::string* why) {
-    // Not O_TRUNC: the file is emptied once it is known to be none to keep.
-    int fd = core::OpenOutput(path, O_CREAT, why);
-    if (fd < 0) {
+    return Check(path, rules, why) && Make(why);
+}
+
+bool FileSink::Check(const char* path, const SinkRules& rules, std::string* why) {
+    if (checked_fd_ >= 0) ::close(checked_fd_);
+    checked_fd_ = -1;
+    checked_path_ = path;
+    checked_rules_ = rules;
+    int fd = -1;
+    if (!core::CheckOutput(path, 0, &fd, why)) {
         if (errno == ENXIO && !rules.unseekable.empty()) *why = rules.unseekable;
         return false;
     }
-    struct stat st {};
-    std::string refusal;
-    if (::fstat(fd, &st) != 0) {
-        refusal = std::strerror(errno);
-    } else {
-        for (const auto& [id, what] : rules.keep_off)
-            if (IdOf(st) == id) refusal = what;
+    if (fd >= 0) {
+        std::string refusal = Refusal(fd, rules);
+        if (!refusal.empty()) {
+            *why = refusal;
+            ::close(fd);
+            return false;
+        }
     }
-    bool seekable = ::lseek(fd, 0, SEEK_CUR) >= 0;
-    if (refusal.empty() && !rules.unseekable.empty() && !seekable) refusal = rules.unseekable;
-    if (refusal.empty() && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)
-        refusal = std::strerror(errno);
-    if (!refusal.empty()) {
-        *why = refusal;
+    checked_fd_ = fd;
+    return true;
+}
+
+bool FileSink::Make(std::string* why) {
+    int fd = checked_fd_;
+    checked_fd_ = -1;
+    if (fd < 0) {
+        // Not O_TRUNC: the file is emptied once it is known to be none to keep.
+        fd = core::OpenOutput(checked_path_.c_str(), O_CREAT, why);
+        if (fd < 0) {
+            if (errno == ENXIO && !checked_rules_.unseekable.empty())
+                *why = checked_rules_.unseekable;
+            return false;
+        }
+        std::string refusal = Refusal(fd, checked_rules_);
+        if (!refusal.empty()) {
+            *why = refusal;
+            ::close(fd);
+            return false;
+        }
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+        *why = std::strerror(errno);
         ::close(fd);
         return false;
     }
+    bool seekable = ::lseek(fd, 0, SEEK_CUR) >= 0;
     Adopt(fd);
     seekable_ = seekable;
     return true;

@@ -38,8 +38,17 @@ class FileSink {
     // Creates (or empties) `path` for writing; a FIFO must have a reader. A
     // regular file is emptied only once it is known to be none of the rules'
     // files. False, with the reason (not the name) in `why`, when it cannot.
+    // The same as Check then Make.
     bool Open(const char* path, const SinkRules& rules, std::string* why);
     bool Open(const char* path, std::string* why) { return Open(path, SinkRules{}, why); }
+    // Everything Open would refuse, refused now with nothing created or
+    // changed (core::CheckOutput): a file that exists is held open as it is,
+    // a FIFO's reader among it; one yet to be made is made by Make.
+    bool Check(const char* path, const SinkRules& rules, std::string* why);
+    // What Check accepted, made ready to write: the held file emptied, or the
+    // file created now (and checked against the rules again, should another
+    // process have put a file there since). False, with the reason in `why`.
+    bool Make(std::string* why);
     // Writes to `fd`, a new, empty regular file of the caller's.
     void Adopt(int fd);
     // What a unit is: a line (ends in '\n', the default) or `bytes` bytes.
@@ -71,6 +80,9 @@ class FileSink {
 
   private:
     int fd_ = -1;
+    int checked_fd_ = -1; // Check's file, for Make
+    std::string checked_path_;
+    SinkRules checked_rules_;
     bool seekable_ = true;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;

@@ -30,6 +30,11 @@ class WavWriter {
         return sink_.Open(path, rules, why);
     }
     bool Open(const char* path, std::string* why) { return sink_.Open(path, why); }
+    // Open in two steps, as FileSink's Check and Make.
+    bool Check(const char* path, const SinkRules& rules, std::string* why) {
+        return sink_.Check(path, rules, why);
+    }
+    bool Make(std::string* why) { return sink_.Make(why); }
     // Writes to `fd`, a new, empty regular file of the caller's.
     void Adopt(int fd) { sink_.Adopt(fd); }
     // Starts the file over with this layout; only while no frame is written.

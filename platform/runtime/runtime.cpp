@@ -134,10 +134,13 @@ void StartProgram(const char* name, const char* usage, int argc, char** argv) {
     if (!textcon::CheckKeyScript(env.keys, &error)) runtime::RefuseSetting(error);
     if (!boot::CheckTraceTarget(env.trace.c_str(), env.capture.c_str(), &error))
         runtime::RefuseSetting(error);
-    if (!env.trace.empty() && !trace::Open(env.trace.c_str(), &error))
+    // The trace and the capture are checked here and made at the program's
+    // first port access, after its own refusals (its command line, the
+    // scope's graphics start-up): a refused start costs no earlier recording.
+    // After the machine, so that they are not created with privileges the
+    // program gave up.
+    if (!env.trace.empty() && !trace::OpenAtFirstAccess(env.trace.c_str(), &error))
         runtime::RefuseSetting("QM70_TRACE: " + error);
-    // After the machine, so that it is not created with privileges the
-    // program gave up; still before any port is touched.
     if (!boot::BootCapture(env.capture.c_str(), &error)) runtime::RefuseSetting(error);
     if (!textcon::Start(env.console, env.keys, &error)) runtime::RefuseSetting(error);
 

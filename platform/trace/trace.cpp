@@ -29,9 +29,68 @@ struct HeldRead {
 };
 
 std::mutex g_mutex;
+std::string g_path;
 std::string g_shown_path; // as its one-line messages show it
 bool g_failed = false;
 HeldRead g_held;
+
+// The file behind g_file: -1 until it is made, or the existing file the
+// start's check opened. Until the file is made, what the stream writes waits
+// in g_early (the program's first lines: a bell, its end), and a program
+// that ends there leaves no trace at all.
+int g_fd = -1;
+bool g_made = false;
+constexpr std::size_t kEarlyBytes = 64 * 1024;
+char g_early[kEarlyBytes];
+std::size_t g_early_used = 0;
+
+bool WriteAll(const char* data, std::size_t n) {
+    while (n > 0) {
+        ssize_t done = ::write(g_fd, data, n);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) {
+            if (done == 0) errno = ENOSPC;
+            return false;
+        }
+        data += done;
+        n -= std::size_t(done);
+    }
+    return true;
+}
+
+// The file made (created, or the checked one kept) and the early lines
+// written to it; false with errno set when it cannot be.
+bool MakeFile() {
+    g_made = true;
+    if (g_fd < 0) {
+        std::string why;
+        g_fd = core::OpenOutput(g_path.c_str(), O_CREAT | O_APPEND, &why);
+        if (g_fd < 0) return false;
+    }
+    std::size_t n = g_early_used;
+    g_early_used = 0;
+    return WriteAll(g_early, n);
+}
+
+// The stream's writes: held until the file is made; early lines beyond the
+// room held make it.
+ssize_t StreamWrite(void*, const char* data, std::size_t n) {
+    if (!g_made) {
+        if (g_early_used + n <= kEarlyBytes) {
+            std::memcpy(g_early + g_early_used, data, n);
+            g_early_used += n;
+            return ssize_t(n);
+        }
+        if (!MakeFile()) return -1;
+    }
+    return WriteAll(data, n) ? ssize_t(n) : -1;
+}
+
+int StreamClose(void*) {
+    if (g_fd >= 0) ::close(g_fd);
+    g_fd = -1;
+    return 0;
+}
 
 char g_failure[1024];
 
@@ -74,26 +133,42 @@ void WriteHeld() {
 
 } // namespace
 
-bool Open(const char* path, std::string* error) {
+bool OpenAtFirstAccess(const char* path, std::string* error) {
     std::lock_guard lock(g_mutex);
     // A FIFO with a reader gets the lines as they are written; one with no
     // reader is refused rather than waited for.
     std::string why;
-    int fd = core::OpenOutput(path, O_CREAT | O_APPEND, &why);
-    std::FILE* f = fd >= 0 ? ::fdopen(fd, "a") : nullptr;
-    if (!f) {
-        if (fd >= 0) {
-            why = std::strerror(errno);
-            ::close(fd);
-        }
+    int fd = -1;
+    if (!core::CheckOutput(path, O_APPEND, &fd, &why)) {
         if (error) *error = core::ShownText(path, core::kShownPathBytes) + ": " + why;
         return false;
     }
     if (g_file) std::fclose(g_file);
-    g_file = f;
+    g_file = nullptr;
+    g_fd = fd;
+    g_made = false;
+    g_early_used = 0;
+    g_path = path;
     g_shown_path = core::ShownText(path, core::kShownPathBytes);
     g_failed = false;
+    g_held = {};
+    g_file = ::fopencookie(nullptr, "w", {nullptr, StreamWrite, nullptr, StreamClose});
+    if (!g_file) {
+        if (error) *error = g_shown_path + ": " + std::strerror(errno);
+        StreamClose(nullptr);
+        return false;
+    }
     return true;
+}
+
+bool Open(const char* path, std::string* error) {
+    if (!OpenAtFirstAccess(path, error)) return false;
+    std::lock_guard lock(g_mutex);
+    if (MakeFile()) return true;
+    if (error) *error = g_shown_path + ": " + std::strerror(errno);
+    std::fclose(g_file);
+    g_file = nullptr;
+    return false;
 }
 
 void detail::Port(bool out, int width, std::uint16_t port, std::uint16_t value) {
@@ -102,20 +177,25 @@ void detail::Port(bool out, int width, std::uint16_t port, std::uint16_t value) 
     {
         std::lock_guard lock(g_mutex);
         if (g_failed) return;
-        if (!out && g_held.count && g_held.width == width && g_held.port == port &&
-            g_held.value == value) {
+        // The first port access: the program has passed every refusal it
+        // makes at start, and the file is made.
+        if (!g_made && !MakeFile()) {
+            failed = CheckWritten(false);
+        } else if (!out && g_held.count && g_held.width == width && g_held.port == port &&
+                   g_held.value == value) {
             ++g_held.count;
             return;
-        }
-        WriteHeld();
-        if (out) {
-            Stamp(now);
-            PrintAccess(true, width, port, value);
-            std::fputc('\n', g_file);
         } else {
-            g_held = {now, width, port, value, 1};
+            WriteHeld();
+            if (out) {
+                Stamp(now);
+                PrintAccess(true, width, port, value);
+                std::fputc('\n', g_file);
+            } else {
+                g_held = {now, width, port, value, 1};
+            }
+            failed = CheckWritten();
         }
-        failed = CheckWritten();
     }
     Tell(failed);
 }

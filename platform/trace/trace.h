@@ -20,6 +20,15 @@ void Port(bool out, int width, std::uint16_t port, std::uint16_t value);
 
 // Opens `path` for appending. False, with a reason in `error`, when it cannot.
 bool Open(const char* path, std::string* error);
+// The same, but nothing is created, opened for good or written before the
+// first port access: `path` is checked now (an existing file opened as it
+// is, a FIFO's reader found, a new name's folder checked) and refused as Open
+// would refuse it; the lines before that access (a refusal's bell, the
+// program's end) wait in memory and go to the file first. A program that
+// ends before it touches a port leaves no trace: an existing file stays as
+// it was and none is created. Should the early lines outgrow their room
+// (64 KiB; none of the suite's programs comes near), the file is made then.
+bool OpenAtFirstAccess(const char* path, std::string* error);
 inline bool Enabled() {
     return detail::g_file != nullptr;
 }

@@ -59,7 +59,8 @@ const Refused kRefused[] = {
 };
 
 // A refused command line sounds the bell, prints its one line and ends with
-// exit code 2 before any port is touched, board or no board.
+// exit code 2 before any port is touched, board or no board: the trace, made
+// at the first port access, is never written.
 TEST(CommandLine, RefusedFormsTouchNoPort) {
     for (const auto& c : kRefused) {
         for (const char* sim : {"clock=stepped", "clock=stepped board=absent"}) {
@@ -72,8 +73,17 @@ TEST(CommandLine, RefusedFormsTouchNoPort) {
             EXPECT_EQ(run.exit_code, 2);
             EXPECT_EQ(run.Row(1), c.message);
             EXPECT_EQ(run.Row(2), "");
-            EXPECT_EQ(Events(run.trace), (std::vector<std::string>{"bell", "exit 2"}));
+            EXPECT_EQ(run.trace, "");
         }
+        // The bell, which the screen console leaves to the trace, is the
+        // terminal's first character.
+        ProgramOptions o;
+        o.args = c.args;
+        o.console_screen = false;
+        o.env["QM70_CONSOLE"] = "terminal";
+        o.env["QM70_SIM"] = "clock=stepped";
+        ProgramRun run = RunProgram(c.program, o);
+        EXPECT_EQ(run.out, "\a" + std::string(c.message) + "\r\n") << Describe(c);
     }
 }
 

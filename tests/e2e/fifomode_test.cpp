@@ -231,6 +231,11 @@ TEST(OutputErrors, AFailedWriteEndsTheProgram) {
                 << "FatalError says it on the screen: " << run.out;
             continue;
         }
+        // A refused command line touches no port: no trace is written.
+        if (c.args == std::vector<std::string>{"abc"}) {
+            EXPECT_EQ(run.trace, "");
+            continue;
+        }
         auto events = Events(run.trace);
         ASSERT_FALSE(events.empty());
         EXPECT_EQ(events.back(), "exit 2");

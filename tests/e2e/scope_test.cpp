@@ -38,7 +38,7 @@ TEST(Scope, FailedGraphicsStartTouchesNothing) {
     ProgramRun run = Scope("alt-x", "", "fail");
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_EQ(run.Row(1), "Undetermined problem with graphics... aborting progran");
-    EXPECT_EQ(Events(run.trace), (std::vector<std::string>{"exit 2"}));
+    EXPECT_EQ(run.trace, "") << "no port touched, so no trace written";
 }
 
 TEST(Scope, AltXFirstEndsWithTheFarewell) {

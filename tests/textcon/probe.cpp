@@ -1,12 +1,14 @@
 // A tiny console program for the console's own tests, run as a user would.
 //   lines  clears the screen, writes a header and three lines, then tests for a
 //          key every 10 ms and ends with exit code 1 when one comes
-//   spin   writes one line, then spins without ever touching the console
+//   spin   reads the board's identification port (its trace is made then),
+//          writes one line, then spins without ever touching the console
 //   read   writes the code of every key it reads; ends with 1 after 'q'
 //   window like read, with a window open that never gets a key
 #include <cstring>
 #include <unistd.h>
 
+#include "platform/bus/bus.h"
 #include "platform/keys/keys.h"
 #include "platform/runtime/runtime.h"
 #include "platform/textcon/textcon.h"
@@ -29,6 +31,7 @@ void Lines() {
 }
 
 [[noreturn]] void Spin() {
+    PortIn16(0x226);
     WriteStr("spinning");
     WriteLn();
     volatile unsigned long turns = 0;
