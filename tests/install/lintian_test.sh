@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Every .deb that cpack makes passes lintian, Debian's package checker, with no
-# error and no warning; its informational tags are shown.
+# error and no warning, and no hardening tag of any level (a program built
+# without Debian's hardening flags, cmake/Hardening.cmake, is only told as
+# information); its informational tags are shown.
 #   lintian_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -20,4 +22,8 @@ lintian --fail-on error,warning --tag-display-limit 0 --display-info "${debs[@]}
   >"$work/lintian.log" 2>&1 || status=$?
 grep -v '^running with root privileges' "$work/lintian.log" || true
 [ "$status" -eq 0 ] || echo "lintian_test: lintian found errors or warnings (exit $status)" >&2
+if grep -E '^[A-Z]: [^ ]+: hardening-' "$work/lintian.log" >"$work/hardening.log"; then
+  echo "lintian_test: built without some of the hardening: $(cut -d' ' -f3 "$work/hardening.log" | sort -u | tr '\n' ' ')" >&2
+  [ "$status" -ne 0 ] || status=1
+fi
 exit "$status"
