@@ -46,6 +46,10 @@ bool CheckOutput(const char* path, int flags, int* fd, std::string* why) {
     *fd = -1;
     struct stat st {};
     if (::stat(path, &st) == 0) {
+        // A file is not even opened (a watcher would see it written); a FIFO
+        // must be, to find its reader, and is held open from then on.
+        if (S_ISREG(st.st_mode))
+            return ::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0 || Refuse(errno, why);
         *fd = OpenOutput(path, flags & ~(O_CREAT | O_TRUNC | O_EXCL), why);
         return *fd >= 0;
     }

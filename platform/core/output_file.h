@@ -16,14 +16,15 @@ namespace qm70::core {
 // with no reader means), errno kept.
 int OpenOutput(const char* path, int flags, std::string* why);
 
-// Whether the program may write `path` later, found without changing
-// anything: a file that exists is opened as OpenOutput opens it, without
-// O_CREAT or O_TRUNC (its contents and times stay as they are), and its
-// descriptor goes to `fd`; a name not yet taken is checked against its
-// folder (there, a folder, searchable and writable by this process, the
-// name not too long) and `fd` is -1: the caller creates it when it is
-// needed. False, with the reason in `why`, errno kept, when either would be
-// refused.
+// Whether the program may write `path` later, found without changing or
+// opening anything that could be told: a regular file that exists is checked
+// as writable by this process; a name not yet taken, against its folder
+// (there, a folder, searchable and writable by this process, the name not too
+// long); `fd` is -1 for both, and the caller opens the file when it needs it.
+// Anything else that exists (a FIFO, whose reader must be there now, a
+// device) is opened as OpenOutput opens it, without O_CREAT or O_TRUNC, and
+// its descriptor goes to `fd`. False, with the reason in `why`, errno kept,
+// when the file would be refused.
 bool CheckOutput(const char* path, int flags, int* fd, std::string* why);
 
 // Creates the first name(n), n = first..last, that does not exist, as a new

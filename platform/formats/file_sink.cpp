@@ -34,14 +34,20 @@ bool WriteAll(int fd, bool seekable, const char* data, std::size_t n, std::uint6
     return true;
 }
 
-// Why the open `fd` is not to be written under `rules`; "" when it may be.
+// Why the file `st` describes is not to be written under `rules`; "" when
+// it may be. `seekable`: whether it can seek.
+std::string Refusal(const struct stat& st, bool seekable, const SinkRules& rules) {
+    for (const auto& [id, what] : rules.keep_off)
+        if (IdOf(st) == id) return what;
+    if (!rules.unseekable.empty() && !seekable) return rules.unseekable;
+    return "";
+}
+
+// The same for the open `fd`.
 std::string Refusal(int fd, const SinkRules& rules) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return std::strerror(errno);
-    for (const auto& [id, what] : rules.keep_off)
-        if (IdOf(st) == id) return what;
-    if (!rules.unseekable.empty() && ::lseek(fd, 0, SEEK_CUR) < 0) return rules.unseekable;
-    return "";
+    return Refusal(st, ::lseek(fd, 0, SEEK_CUR) >= 0, rules);
 }
 
 } // namespace
@@ -65,13 +71,14 @@ bool FileSink::Check(const char* path, const SinkRules& rules, std::string* why)
         if (errno == ENXIO && !rules.unseekable.empty()) *why = rules.unseekable;
         return false;
     }
-    if (fd >= 0) {
-        std::string refusal = Refusal(fd, rules);
-        if (!refusal.empty()) {
-            *why = refusal;
-            ::close(fd);
-            return false;
-        }
+    struct stat st {};
+    std::string refusal = fd >= 0                    ? Refusal(fd, rules)
+                          : ::stat(path, &st) == 0 ? Refusal(st, true, rules)
+                                                     : "";
+    if (!refusal.empty()) {
+        *why = refusal;
+        if (fd >= 0) ::close(fd);
+        return false;
     }
     checked_fd_ = fd;
     return true;

@@ -41,13 +41,13 @@ class FileSink {
     // The same as Check then Make.
     bool Open(const char* path, const SinkRules& rules, std::string* why);
     bool Open(const char* path, std::string* why) { return Open(path, SinkRules{}, why); }
-    // Everything Open would refuse, refused now with nothing created or
-    // changed (core::CheckOutput): a file that exists is held open as it is,
-    // a FIFO's reader among it; one yet to be made is made by Make.
+    // Everything Open would refuse, refused now with nothing created, opened
+    // or changed (core::CheckOutput), but a FIFO, held open with its reader.
     bool Check(const char* path, const SinkRules& rules, std::string* why);
-    // What Check accepted, made ready to write: the held file emptied, or the
-    // file created now (and checked against the rules again, should another
-    // process have put a file there since). False, with the reason in `why`.
+    // What Check accepted, made ready to write: the FIFO held, or the file
+    // opened (created if need be) and checked against the rules again, should
+    // another process have put another file there since, then emptied. False,
+    // with the reason in `why`.
     bool Make(std::string* why);
     // Writes to `fd`, a new, empty regular file of the caller's.
     void Adopt(int fd);

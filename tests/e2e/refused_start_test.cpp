@@ -1,7 +1,8 @@
 // A refused start costs no earlier recording. Every refusal a program makes
 // before it touches a port (its command line, the scope's graphics start-up,
 // a bad machine setting, a server's port in use) leaves an existing capture
-// and trace byte for byte as they were, and creates none where there was none.
+// and trace byte for byte as they were, unopened, and creates none where
+// there was none.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -13,6 +14,7 @@
 #include <netinet/in.h>
 #include <set>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -107,6 +109,43 @@ std::set<std::string> Names(const fs::path& dir) {
     return names;
 }
 
+// What happened in a folder while it was watched: every open, change,
+// creation, removal or renaming in it, by whoever did it.
+class FolderWatch {
+  public:
+    explicit FolderWatch(const fs::path& dir) {
+        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ < 0 || ::inotify_add_watch(fd_, dir.c_str(),
+                                           IN_OPEN | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE |
+                                               IN_CREATE | IN_DELETE | IN_MOVE) < 0)
+            ADD_FAILURE() << "no watch on " << dir;
+    }
+    ~FolderWatch() { ::close(fd_); }
+    // "OPEN keep.csv", one per event so far.
+    std::vector<std::string> Events() {
+        std::vector<std::string> events;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (char* p = buffer; p < buffer + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(p);
+                const char* kind = e->mask & IN_OPEN          ? "OPEN"
+                                   : e->mask & IN_MODIFY      ? "MODIFY"
+                                   : e->mask & IN_ATTRIB      ? "ATTRIB"
+                                   : e->mask & IN_CLOSE_WRITE ? "CLOSE_WRITE"
+                                   : e->mask & IN_CREATE      ? "CREATE"
+                                   : e->mask & IN_DELETE      ? "DELETE"
+                                                              : "MOVE";
+                events.push_back(std::string(kind) + " " + (e->len ? e->name : ""));
+                p += sizeof(inotify_event) + e->len;
+            }
+        }
+        return events;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
 class RefusedStart : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -149,8 +188,11 @@ TEST_F(RefusedStart, LeavesEveryOutputFileAsItWasAndCreatesNone) {
                     std::ofstream(trace, std::ios::binary) << kept_trace;
                 }
                 const std::set<std::string> before = Names(dir_);
+                FolderWatch watch(dir_);
                 const ProgramRun run = Run(r, capture, trace);
                 EXPECT_EQ(run.exit_code, 2) << run.out << run.err;
+                EXPECT_EQ(watch.Events(), std::vector<std::string>{})
+                    << "nothing opened, changed or made";
                 EXPECT_EQ(Names(dir_), before) << "no file made, a sequel neither";
                 if (earlier) {
                     EXPECT_EQ(ReadAll(capture), kept_capture);
