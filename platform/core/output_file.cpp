@@ -54,13 +54,25 @@ bool CheckOutput(const char* path, int flags, int* fd, std::string* why) {
         return *fd >= 0;
     }
     if (errno != ENOENT) return Refuse(errno, why);
-    // A name not yet taken: the folder decides, as open(2) with O_CREAT would.
-    const std::string name = path;
+    // A name not yet taken: the folder decides, as open(2) with O_CREAT would;
+    // through a link that leads nowhere, the folder of where it leads.
+    std::string name = path;
+    for (int links = 0; ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode); ++links) {
+        char target[PATH_MAX];
+        ssize_t n = ::readlink(name.c_str(), target, sizeof target - 1);
+        if (links >= 40) return Refuse(ELOOP, why);
+        if (n < 0) return Refuse(errno, why);
+        target[n] = '\0';
+        const std::size_t slash = name.rfind('/');
+        name = target[0] == '/' || slash == std::string::npos ? std::string(target)
+                                                              : name.substr(0, slash + 1) + target;
+    }
     if (name.empty()) return Refuse(ENOENT, why);
     if (name.back() == '/') return Refuse(EISDIR, why);
     const std::size_t slash = name.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : name.substr(0, slash);
     const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
     if (::stat(folder.c_str(), &st) != 0) return Refuse(errno, why);
     if (!S_ISDIR(st.st_mode)) return Refuse(ENOTDIR, why);

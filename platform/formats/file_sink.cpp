@@ -72,9 +72,9 @@ bool FileSink::Check(const char* path, const SinkRules& rules, std::string* why)
         return false;
     }
     struct stat st {};
-    std::string refusal = fd >= 0                    ? Refusal(fd, rules)
+    std::string refusal = fd >= 0                  ? Refusal(fd, rules)
                           : ::stat(path, &st) == 0 ? Refusal(st, true, rules)
-                                                     : "";
+                                                   : "";
     if (!refusal.empty()) {
         *why = refusal;
         if (fd >= 0) ::close(fd);

@@ -34,8 +34,8 @@ std::string g_shown_path; // as its one-line messages show it
 bool g_failed = false;
 HeldRead g_held;
 
-// The file behind g_file: -1 until it is made, or the existing file the
-// start's check opened. Until the file is made, what the stream writes waits
+// The file behind g_file: -1 until it is made, or the FIFO the start's
+// check opened to find its reader. Until the file is made, what the stream writes waits
 // in g_early (the program's first lines: a bell, its end), and a program
 // that ends there leaves no trace at all.
 int g_fd = -1;

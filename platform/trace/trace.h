@@ -20,10 +20,10 @@ void Port(bool out, int width, std::uint16_t port, std::uint16_t value);
 
 // Opens `path` for appending. False, with a reason in `error`, when it cannot.
 bool Open(const char* path, std::string* error);
-// The same, but nothing is created, opened for good or written before the
-// first port access: `path` is checked now (an existing file opened as it
-// is, a FIFO's reader found, a new name's folder checked) and refused as Open
-// would refuse it; the lines before that access (a refusal's bell, the
+// The same, but nothing is created, opened or written before the first port
+// access: `path` is checked now (core::CheckOutput: an existing file as
+// writable, a new name's folder; a FIFO alone is opened, to find its reader)
+// and refused as Open would refuse it; the lines before that access (a refusal's bell, the
 // program's end) wait in memory and go to the file first. A program that
 // ends before it touches a port leaves no trace: an existing file stays as
 // it was and none is created. Should the early lines outgrow their room
