@@ -5,7 +5,7 @@
 
 #include "platform/boot/boot.h"
 #include "platform/remote/model.h"
-#include "platform/scpi/program_link.h"
+#include "platform/scpi/board_link.h"
 #include "platform/sim/machine.h"
 
 namespace qm70::boot {

@@ -5,6 +5,7 @@
 #include "platform/clock/clock.h"
 #include "platform/core/program.h"
 #include "platform/remote/hand_off.h"
+#include "platform/remote/program_link.h"
 #include "platform/remote/remote.h"
 #include "platform/scpi/scpi.h"
 #include "platform/stream/stream.h"
@@ -40,12 +41,13 @@ bool StartServers(const settings::Environment& env, std::string* error) {
     // does no harm.
     if (env.stream && !StartStream(*env.stream, error)) return false;
     // Keys and screens through the hub, for the servers that reach the
-    // program: before the console starts.
+    // program (each through the one link over it): before the console starts.
     if (env.scpi || env.web) remote::Enable();
+    remote::ProgramLink& program = remote::HubLink();
     if (env.scpi &&
-        !scpi::StartScpi(*env.scpi, LatestAcquisition(), SimulatedTriggerLink(), error))
+        !scpi::StartScpi(*env.scpi, program, LatestAcquisition(), SimulatedTriggerLink(), error))
         return false;
-    if (env.web && !web::Start(*env.web, env.web_token, error)) return false;
+    if (env.web && !web::Start(*env.web, env.web_token, program, error)) return false;
     return true;
 }
 

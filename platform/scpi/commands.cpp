@@ -8,6 +8,7 @@
 #include "platform/protocol/decoder.h"
 #include "platform/scpi/errors.h"
 #include "platform/scpi/header.h"
+#include "platform/scpi/running_program.h"
 #include "platform/settings/words.h"
 #include "platform/textcon/number_format.h"
 
@@ -238,10 +239,9 @@ const char* KindName(waveform::Kind kind) {
 
 } // namespace
 
-Instrument::Instrument(ProgramLink& program, waveform::Latest& acquisitions, std::string version,
-                       BoardLink* board)
-    : program_(program), board_(board), acquisitions_(acquisitions),
-      version_(std::move(version)) {}
+Instrument::Instrument(remote::ProgramLink& program, waveform::Latest& acquisitions,
+                       std::string version, BoardLink* board)
+    : program_(program), board_(board), acquisitions_(acquisitions), version_(std::move(version)) {}
 
 std::vector<std::string> Instrument::Headers() {
     std::vector<std::string> headers;
@@ -329,12 +329,12 @@ bool Instrument::Integer(const Parameter& p, long least, long most, long* value)
 // What the program has done since the last look: the event bit of *OPC, and
 // a record of :SINGle that never came.
 void Instrument::Settle() {
-    if (key_pending_ && program_.KeyDone(last_ticket_)) key_pending_ = false;
-    if (opc_armed_ && !key_pending_ && program_.KeyDone(0)) {
+    if (key_pending_ && KeyDone(program_, last_ticket_)) key_pending_ = false;
+    if (opc_armed_ && !key_pending_ && KeyDone(program_, 0)) {
         opc_armed_ = false;
         status_.SetEvent(Status::kOperationComplete);
     }
-    if (single_pending_ && program_.KeyDone(single_ticket_)) {
+    if (single_pending_ && KeyDone(program_, single_ticket_)) {
         single_pending_ = false;
         if (acquisitions_.count() == single_before_)
             status_.Error(kExecutionError, "no record: it never started (no trigger)");
@@ -359,13 +359,13 @@ void Instrument::Keep(std::uint64_t wanted) {
 // The last key's work, or with none posted the program's first key test: a
 // client that syncs right after the start sees the screen the program set up.
 void Instrument::Wait() {
-    if (!program_.WaitKeyDone(key_pending_ ? last_ticket_ : 0))
+    if (!WaitKeyDone(program_, key_pending_ ? last_ticket_ : 0))
         status_.Error(kExecutionError, "the program ended");
     key_pending_ = false;
     // :DIGitize's acquisition: the board's pace, however long it takes,
     // unless the program ends first.
     while (digitize_pending_ && !acquisitions_.AwaitCount(digitize_number_, 200)) {
-        if (program_.Ended()) {
+        if (program_.ExitCode().has_value()) {
             digitize_pending_ = false;
             status_.Error(kExecutionError, "the program ended");
         }
@@ -410,11 +410,10 @@ void Instrument::Rst(const Unit& unit, std::string*) {
     ascii_ = false;
     opc_armed_ = false;
     if (!StateNow()) return;
-    std::shared_ptr<const remote::Model> model = program_.Model();
+    std::shared_ptr<const remote::Model> model = program_.DeclaredModel();
     if (!model || model->reset_key.empty()) return;
-    std::uint64_t ticket = 0;
     std::string why;
-    program_.PostKey(model->reset_key, &ticket, &why);
+    const remote::Ticket ticket = program_.PostKey(model->reset_key, &why);
     AwaitPosted(ticket, why);
 }
 
@@ -497,9 +496,9 @@ void Instrument::Key(const Unit& unit, std::string*) {
             status_.Error(kDataTypeError, "a key name is wanted");
             return;
         }
-        std::uint64_t ticket = 0;
         std::string why;
-        if (!program_.PostKey(p.text, &ticket, &why)) {
+        const remote::Ticket ticket = program_.PostKey(p.text, &why);
+        if (!ticket) {
             status_.Error(kIllegalParameterValue, why);
             return;
         }
@@ -515,9 +514,9 @@ void Instrument::Single(const Unit& unit, std::string*) {
         return;
     }
     std::uint64_t before = acquisitions_.count();
-    std::uint64_t ticket = 0;
     std::string why;
-    if (!program_.PostKey("ins", &ticket, &why)) {
+    const remote::Ticket ticket = program_.PostKey("ins", &why);
+    if (!ticket) {
         status_.Error(kExecutionError, why);
         return;
     }
@@ -548,7 +547,7 @@ void Instrument::DisplayData(const Unit& unit, std::string* out) {
     // No screen (the program ended before its first) is an empty block with
     // the reason queued: a client reading the block is never left waiting.
     std::string png, why;
-    if (!program_.ScreenPng(&png, &why)) {
+    if (!ScreenPng(program_, &png, &why)) {
         status_.Error(kExecutionError, why);
         png.clear();
     }
@@ -562,7 +561,7 @@ void Instrument::DisplayText(const Unit& unit, std::string* out) {
     if (!unit.parameters.empty() && !Integer(unit.parameters[0], 1, 25, &only)) return;
     std::vector<std::string> rows;
     std::string why;
-    if (!program_.ScreenText(&rows, &why)) {
+    if (!ScreenText(program_, &rows, &why)) {
         status_.Error(kSettingsConflict, why);
         return;
     }
@@ -668,8 +667,8 @@ const remote::Setting* Instrument::SettingOf(const remote::Model* model, int q, 
 
 std::shared_ptr<const remote::ModelState> Instrument::StateNow() {
     Wait();
-    std::shared_ptr<const remote::ModelState> state = program_.ModelState();
-    if (!state) state = program_.AwaitModelState();
+    std::shared_ptr<const remote::ModelState> state = program_.LatestModelState();
+    if (!state) state = AwaitModelState(program_);
     if (!state) status_.Error(kExecutionError, "the program ended");
     return state;
 }
@@ -681,7 +680,7 @@ std::shared_ptr<const remote::ModelState> Instrument::StateNow() {
 // control's handler at its next key test; the command waits for that.
 template <int Q> void Instrument::SetSetting(const Unit& unit, std::string*) {
     if (!Takes(unit, 1, 1) || !StateNow()) return;
-    std::shared_ptr<const remote::Model> model = program_.Model();
+    std::shared_ptr<const remote::Model> model = program_.DeclaredModel();
     std::size_t index = 0;
     const remote::Setting* s = SettingOf(model.get(), Q, unit, &index);
     if (!s) return;
@@ -731,7 +730,7 @@ template <int Q> void Instrument::SettingQuery(const Unit& unit, std::string* ou
     if (!Takes(unit, 0, 0)) return;
     std::shared_ptr<const remote::ModelState> state = StateNow();
     if (!state) return;
-    std::shared_ptr<const remote::Model> model = program_.Model();
+    std::shared_ptr<const remote::Model> model = program_.DeclaredModel();
     std::size_t index = 0;
     const remote::Setting* s = SettingOf(model.get(), Q, unit, &index);
     if (!s || index >= state->values.size()) return;
@@ -745,7 +744,7 @@ void Instrument::Learn(const Unit& unit, std::string* out) {
     if (!Takes(unit, 0, 0)) return;
     std::shared_ptr<const remote::ModelState> state = StateNow();
     if (!state) return;
-    std::shared_ptr<const remote::Model> model = program_.Model();
+    std::shared_ptr<const remote::Model> model = program_.DeclaredModel();
     if (model) {
         for (std::size_t i = 0; i < model->settings.size() && i < state->values.size(); ++i) {
             *out += ShortHeader(model->settings[i].quantity);
@@ -774,7 +773,7 @@ template <int F> void Instrument::Measure(const Unit& unit, std::string* out) {
     if (!Takes(unit, 1, 2) || !Integer(unit.parameters[0], 0, 255, &channel)) return;
     std::shared_ptr<const remote::ModelState> state = StateNow();
     if (!state) return;
-    std::shared_ptr<const remote::Model> model = program_.Model();
+    std::shared_ptr<const remote::Model> model = program_.DeclaredModel();
     if (model && model->channels > 0) {
         if (F == kFrequency) {
             status_.Error(kSettingsConflict, program_.Name() + " measures no frequency");

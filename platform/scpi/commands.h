@@ -18,8 +18,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/remote/program_link.h"
+#include "platform/scpi/board_link.h"
 #include "platform/scpi/parser.h"
-#include "platform/scpi/program_link.h"
 #include "platform/scpi/status.h"
 #include "platform/waveform/latest.h"
 
@@ -28,7 +29,7 @@ namespace qm70::scpi {
 class Instrument {
   public:
     // `board`: the simulated board's trigger input (nullptr on a real board).
-    Instrument(ProgramLink& program, waveform::Latest& acquisitions, std::string version,
+    Instrument(remote::ProgramLink& program, waveform::Latest& acquisitions, std::string version,
                BoardLink* board = nullptr);
 
     // Executes one program message (a line without its line end). What its
@@ -130,7 +131,7 @@ class Instrument {
     // The state after the keys posted so far; nullptr with an error queued.
     std::shared_ptr<const remote::ModelState> StateNow();
 
-    ProgramLink& program_;
+    remote::ProgramLink& program_;
     BoardLink* board_;
     waveform::Latest& acquisitions_;
     std::string version_;

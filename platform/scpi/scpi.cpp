@@ -5,13 +5,12 @@
 
 #include "platform/core/program.h"
 #include "platform/core/threads.h"
-#include "platform/remote/remote.h"
 #include "platform/scpi/commands.h"
 
 namespace qm70::scpi {
 
-bool StartScpi(const Address& address, waveform::Latest& acquisitions, BoardLink* board,
-               std::string* error) {
+bool StartScpi(const Address& address, remote::ProgramLink& program, waveform::Latest& acquisitions,
+               BoardLink* board, std::string* error) {
     // Never destroyed: the program's end is the process's, and a thread may
     // still be inside them then.
     auto* server = new Server;
@@ -26,15 +25,15 @@ bool StartScpi(const Address& address, waveform::Latest& acquisitions, BoardLink
                      address.Shown(server->port()).c_str());
         std::fflush(stderr);
     }
-    auto* instrument = new Instrument(RunningProgram(), acquisitions, QM70_VERSION, board);
+    auto* instrument = new Instrument(program, acquisitions, QM70_VERSION, board);
     server->Start(*instrument);
-    remote::ServerStarted();
-    // At the program's end the connections close and the hub hears so.
-    core::StartThread([server] {
-        while (!remote::AwaitEnd(std::chrono::hours(1))) {
+    program.ServerStarted();
+    // At the program's end the connections close and the program hears so.
+    core::StartThread([server, &program] {
+        while (!program.AwaitEnd(std::chrono::hours(1))) {
         }
         server->Stop();
-        remote::ServerStopped();
+        program.ServerStopped();
     }).detach();
     return true;
 }

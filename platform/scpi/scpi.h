@@ -1,11 +1,12 @@
 // QM70_SCPI: the SCPI instrument beside the running program, on its own
-// threads (server.h), reaching the program only through the remote hub and
-// the acquisitions the main flow hands over.
+// threads (server.h), reaching the program only through its link
+// (remote/program_link.h) and the acquisitions the main flow hands over.
 #pragma once
 
 #include <string>
 
-#include "platform/scpi/program_link.h"
+#include "platform/remote/program_link.h"
+#include "platform/scpi/board_link.h"
 #include "platform/scpi/server.h"
 #include "platform/waveform/latest.h"
 
@@ -14,8 +15,9 @@ namespace qm70::scpi {
 // Listens on `address` and starts serving; the server stops when the
 // program ends. False with one line in `error` (the port in use...): then
 // nothing has started.
-// `board`: the simulated board's trigger input, nullptr on a real board.
-bool StartScpi(const Address& address, waveform::Latest& acquisitions, BoardLink* board,
-               std::string* error);
+// `program`: the running program (remote::HubLink()); `board`: the
+// simulated board's trigger input, nullptr on a real board.
+bool StartScpi(const Address& address, remote::ProgramLink& program, waveform::Latest& acquisitions,
+               BoardLink* board, std::string* error);
 
 } // namespace qm70::scpi

@@ -1,5 +1,5 @@
 // The panel's server: Boost.Beast over one Asio thread for every connection,
-// and a watcher thread that waits on the remote hand-off and posts what it
+// and a watcher thread that waits on the program's link and posts what it
 // brings (a new screen, a key's work done, the end) to the Asio thread.
 //
 // Each page gets the newest screen only: while a frame is on its way the
@@ -22,8 +22,7 @@
 
 #include "platform/core/program.h"
 #include "platform/core/threads.h"
-#include "platform/remote/hand_off.h"
-#include "platform/remote/remote.h"
+#include "platform/remote/program_link.h"
 #include "platform/web/access.h"
 #include "platform/web/frame_encoder.h"
 #include "platform/web/page_notes.h"
@@ -64,6 +63,7 @@ class Panel;
 class Request;
 
 struct Server {
+    remote::ProgramLink* program = nullptr; // the program beside which it serves
     asio::io_context io{1};
     tcp::acceptor acceptor{io};
     Listener listener;
@@ -168,7 +168,7 @@ class Panel : public std::enable_shared_from_this<Panel> {
         in_.consume(in_.size());
         if (!ws_.got_text() || ending_) return;
         std::string why;
-        const remote::Ticket ticket = remote::PostKey(token, &why);
+        const remote::Ticket ticket = g_server->program->PostKey(token, &why);
         if (!ticket) return Note("{\"refused\":\"" + why + "\"}");
         Note(Json("key", static_cast<long long>(ticket)));
         std::lock_guard lock(g_server->pending_mutex);
@@ -326,7 +326,7 @@ class Request : public std::enable_shared_from_this<Request> {
         }
         if (target.path == "/screen.png") {
             // Before the first screen the answer waits for it.
-            if (!remote::LatestScreen() && !g_server->exit_code) {
+            if (!g_server->program->LatestScreen() && !g_server->exit_code) {
                 g_server->awaiting_screen.push_back(
                     [self = shared_from_this(), req] { self->Screen(req); });
                 return;
@@ -338,7 +338,7 @@ class Request : public std::enable_shared_from_this<Request> {
 
     void Screen(const Message& req) {
         stream_.expires_after(kRequestTime); // the wait for the first screen is no stall
-        const auto screen = remote::LatestScreen();
+        const auto screen = g_server->program->LatestScreen();
         std::vector<std::uint8_t> png;
         std::string why = "the program ended before it showed a screen";
         if (!screen || !remote::RenderPng(*screen, &png, &why))
@@ -443,7 +443,7 @@ Server::Encode(const std::shared_ptr<const remote::Picture>& before,
 void Server::Stop() {
     if (stopped) return;
     stopped = true;
-    remote::ServerStopped();
+    program->ServerStopped();
 }
 
 // On the Asio thread.
@@ -489,6 +489,7 @@ void EndEverywhere(int code) {
 
 // The watcher: new screens, keys whose work is done, the end.
 void Watch() {
+    remote::ProgramLink& program = *g_server->program;
     std::uint64_t shown = 0, controls = 0;
     std::shared_ptr<const remote::ModelState> measured;
     for (;;) {
@@ -500,24 +501,24 @@ void Watch() {
         // A key's work ends with a screen handed over just before: waiting
         // for the key wakes for both.
         if (oldest)
-            remote::AwaitKeyDone(oldest, kWatchSlice);
+            program.AwaitKeyDone(oldest, kWatchSlice);
         else
-            remote::AwaitScreen(shown, kWatchSlice);
-        if (auto screen = remote::LatestScreen(); screen && screen->sequence > shown) {
+            program.AwaitScreen(shown, kWatchSlice);
+        if (auto screen = program.LatestScreen(); screen && screen->sequence > shown) {
             shown = screen->sequence;
             asio::post(g_server->io, [screen] { ShowEverywhere(screen); });
         }
         // The program declares its controls while it draws its screen.
-        if (const auto declared = remote::DeclaredControls(); declared->version != controls) {
+        if (const auto declared = program.DeclaredControls(); declared->version != controls) {
             controls = declared->version;
             asio::post(g_server->io, [note = ControlsNote(*declared)]() mutable {
                 ControlsEverywhere(std::move(note));
             });
         }
         // The figures the program's screen shows, when they changed.
-        if (auto state = remote::LatestModelState(); state && state != measured) {
+        if (auto state = program.LatestModelState(); state && state != measured) {
             measured = state;
-            const auto model = remote::DeclaredModel();
+            const auto model = program.DeclaredModel();
             if (model && model->channels > 0) {
                 auto note =
                     std::make_shared<const std::string>(ReadingsNote(model.get(), state.get()));
@@ -529,14 +530,14 @@ void Watch() {
             if (g_server->pending.empty()) break;
             const remote::Ticket ticket = g_server->pending.front().first;
             const std::weak_ptr<Panel> panel = g_server->pending.front().second;
-            if (remote::AwaitKeyDone(ticket, milliseconds(0)) != remote::Outcome::kDone) break;
+            if (program.AwaitKeyDone(ticket, milliseconds(0)) != remote::Outcome::kDone) break;
             g_server->pending.pop_front();
             lock.unlock();
             asio::post(g_server->io, [ticket, panel] {
                 if (auto p = panel.lock()) p->Note(Json("done", static_cast<long long>(ticket)));
             });
         }
-        if (const auto code = remote::ExitCode()) {
+        if (const auto code = program.ExitCode()) {
             asio::post(g_server->io, [code = *code] { EndEverywhere(code); });
             return;
         }
@@ -550,8 +551,9 @@ void Run() {
 } // namespace
 
 bool Start(const settings::ListenAddress& where, const std::string& token_setting,
-           std::string* error) {
+           remote::ProgramLink& program, std::string* error) {
     auto server = std::make_unique<Server>();
+    server->program = &program;
     if (!MakeToken(token_setting, &server->token, error)) return false;
 
     beast::error_code ec;
@@ -580,7 +582,7 @@ bool Start(const settings::ListenAddress& where, const std::string& token_settin
     std::fflush(stderr);
 
     g_server = server.release(); // lives as long as the process
-    remote::ServerStarted();
+    program.ServerStarted();
     Accept();
     // Their signals are the main flow's.
     core::StartThread(Run).detach();

@@ -6,52 +6,57 @@
 #include <vector>
 
 #include "platform/scpi/commands.h"
+#include "quiet_program.h"
 
 namespace qm70::scpi {
 namespace {
 
 // The program as a test plays it: keys are recorded, every key is done once
-// the instrument waits for it (and `on_wait` has run). `waited`: a call that
-// may block (a key's work, the first screen) was made.
-struct FakeProgram final : ProgramLink {
+// the instrument waits for it (and `on_wait` has run), and a look sees only
+// the keys done so far. Its screen is had only by waiting for it, as before
+// a program's first: the scope's graphics, a console program's `rows`.
+// `waited`: a call that may block (a key's work, the first screen) was made.
+struct FakeProgram final : QuietProgram {
     std::string name = "scope";
     std::vector<std::string> keys;
     std::uint64_t done = 0; // keys taken and come back from, by ticket
     std::function<void()> on_wait;
     bool waited = false;
-    std::string png = "\x89PNG\r\n\x1a\n...";
     std::vector<std::string> rows{"QM70 polled mode", "", "say \"hi\""};
 
     std::string Name() override { return name; }
-    bool PostKey(std::string_view token, std::uint64_t* ticket, std::string* why) override {
+    remote::Ticket PostKey(std::string_view token, std::string* why) override {
         if (token == "nokey") {
             *why = "no such key";
-            return false;
+            return 0;
         }
         keys.emplace_back(token);
-        *ticket = keys.size();
-        return true;
+        return keys.size();
     }
-    bool KeyDone(std::uint64_t ticket) override { return ticket <= done; }
-    bool WaitKeyDone(std::uint64_t ticket) override {
+    remote::Outcome AwaitKeyDone(remote::Ticket ticket,
+                                 std::chrono::milliseconds timeout) override {
+        if (timeout.count() == 0)
+            return ticket <= done ? remote::Outcome::kDone : remote::Outcome::kTimedOut;
         waited = true;
         if (on_wait) on_wait();
         done = std::max(done, ticket);
-        return true;
+        return remote::Outcome::kDone;
     }
-    bool ScreenPng(std::string* out, std::string*) override {
+    std::shared_ptr<const remote::Snapshot> AwaitScreen(std::uint64_t,
+                                                        std::chrono::milliseconds) override {
         waited = true;
-        *out = png;
-        return true;
+        return Screen();
     }
-    bool ScreenText(std::vector<std::string>* out, std::string* why) override {
-        waited = true;
-        if (name == "scope") {
-            *why = "the scope has no text screen";
-            return false;
-        }
-        *out = rows;
-        return true;
+    std::shared_ptr<const remote::Snapshot> Screen() const {
+        if (name != "scope") return TextSnapshot({rows[0], rows[1], rows[2]});
+        auto shot = std::make_shared<remote::Snapshot>();
+        shot->sequence = 1;
+        shot->kind = remote::Snapshot::Kind::kGraphics;
+        shot->graphics.width = 4;
+        shot->graphics.height = shot->graphics.shown_height = 2;
+        shot->graphics.pixels = {0, 1, 1, 0, 1, 0, 0, 1};
+        shot->graphics.palette = {{0, 0, 0}, {255, 255, 85}};
+        return shot;
     }
 };
 
@@ -274,16 +279,12 @@ TEST_F(InstrumentTest, PreambleDescribesTheSameAcquisitionAsTheData) {
 }
 
 TEST_F(InstrumentTest, NoScreenIsAnEmptyBlockAndItsError) {
-    struct NoScreen final : ProgramLink {
-        std::string Name() override { return "scope"; }
-        bool PostKey(std::string_view, std::uint64_t*, std::string*) override { return false; }
-        bool KeyDone(std::uint64_t) override { return true; }
-        bool WaitKeyDone(std::uint64_t) override { return false; }
-        bool ScreenPng(std::string*, std::string* why) override {
-            *why = "the program ended before it showed a screen";
-            return false;
+    // A program that ended before it showed a screen.
+    struct NoScreen final : QuietProgram {
+        remote::Outcome AwaitKeyDone(remote::Ticket, std::chrono::milliseconds) override {
+            return remote::Outcome::kEnded;
         }
-        bool ScreenText(std::vector<std::string>*, std::string*) override { return false; }
+        std::optional<int> ExitCode() override { return 0; }
     } ended;
     Instrument alone(ended, latest, "0.1");
     std::string answer;
@@ -295,9 +296,18 @@ TEST_F(InstrumentTest, NoScreenIsAnEmptyBlockAndItsError) {
 }
 
 TEST_F(InstrumentTest, ScreenComesAsAPngBlockAndConsoleRowsAsStrings) {
-    EXPECT_EQ(Ask(":DISP:DATA? PNG"), "#211" + program.png + "\n");
+    std::vector<std::uint8_t> png;
+    std::string why;
+    ASSERT_TRUE(remote::RenderPng(*program.Screen(), &png, &why)) << why;
+    const std::string length = std::to_string(png.size());
+    EXPECT_EQ(Ask(":DISP:DATA? PNG"), "#" + std::to_string(length.size()) + length +
+                                          std::string(png.begin(), png.end()) + "\n");
     program.name = "pollmode";
-    EXPECT_EQ(Ask(":DISP:TEXT?"), "\"QM70 polled mode\",\"\",\"say \"\"hi\"\"\"\n");
+    std::string blank_rows;
+    for (int row = 4; row <= 25; ++row)
+        blank_rows += ",\"\"";
+    EXPECT_EQ(Ask(":DISP:TEXT?"),
+              "\"QM70 polled mode\",\"\",\"say \"\"hi\"\"\"" + blank_rows + "\n");
     EXPECT_EQ(Ask(":DISP:TEXT? 1"), "\"QM70 polled mode\"\n");
 }
 

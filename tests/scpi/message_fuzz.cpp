@@ -7,31 +7,26 @@
 #include <string_view>
 
 #include "platform/scpi/commands.h"
+#include "quiet_program.h"
 
 namespace {
 
-struct Quiet final : qm70::scpi::ProgramLink {
+// Its keys are done at once; it shows a text screen.
+struct Quiet final : qm70::QuietProgram {
     std::string Name() override { return "fifomode"; }
-    bool PostKey(std::string_view token, std::uint64_t* ticket, std::string* why) override {
+    qm70::remote::Ticket PostKey(std::string_view token, std::string* why) override {
         if (token.size() > 8) {
             *why = "no such key";
-            return false;
+            return 0;
         }
-        *ticket = 1;
-        return true;
+        return 1;
     }
-    bool KeyDone(std::uint64_t) override { return true; }
-    bool WaitKeyDone(std::uint64_t) override { return true; }
     // No acquisition ever comes: a :DIGitize's wait ends as at a program's end
     // (after its first look) instead of waiting for ever.
-    bool Ended() override { return true; }
-    bool ScreenPng(std::string* png, std::string*) override {
-        *png = "png";
-        return true;
-    }
-    bool ScreenText(std::vector<std::string>* rows, std::string*) override {
-        rows->assign(25, "row");
-        return true;
+    std::optional<int> ExitCode() override { return 0; }
+    std::shared_ptr<const qm70::remote::Snapshot> LatestScreen() override {
+        static const auto screen = qm70::TextSnapshot({"row", "row", "row"});
+        return screen;
     }
 };
 

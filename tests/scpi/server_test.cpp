@@ -12,24 +12,21 @@
 
 #include "platform/scpi/commands.h"
 #include "platform/scpi/server.h"
+#include "quiet_program.h"
 
 namespace qm70::scpi {
 namespace {
 
-struct Recorder final : ProgramLink {
+// Every key is done at once.
+struct Recorder final : QuietProgram {
     std::mutex lock;
     std::vector<std::string> keys;
     std::string Name() override { return "fifomode"; }
-    bool PostKey(std::string_view token, std::uint64_t* ticket, std::string*) override {
+    remote::Ticket PostKey(std::string_view token, std::string*) override {
         std::lock_guard<std::mutex> hold(lock);
         keys.emplace_back(token);
-        *ticket = keys.size();
-        return true;
+        return keys.size();
     }
-    bool KeyDone(std::uint64_t) override { return true; }
-    bool WaitKeyDone(std::uint64_t) override { return true; }
-    bool ScreenPng(std::string*, std::string*) override { return false; }
-    bool ScreenText(std::vector<std::string>*, std::string*) override { return false; }
     std::vector<std::string> Keys() {
         std::lock_guard<std::mutex> hold(lock);
         return keys;
