@@ -75,6 +75,11 @@ void InitMainFlow() {
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     sigaction(kEventSignal, &sa, nullptr);
+    // A program started with it blocked would never hear another thread.
+    sigset_t carrier;
+    sigemptyset(&carrier);
+    sigaddset(&carrier, kEventSignal);
+    pthread_sigmask(SIG_UNBLOCK, &carrier, nullptr);
 }
 
 void SetEndsInHandlers(bool allowed) {

@@ -16,6 +16,7 @@ void (*g_exit_proc)() = nullptr;
 enum class Step { kNotRun, kRunning, kDone };
 std::atomic<Step> g_exit_proc_step{Step::kNotRun};
 std::atomic<bool> g_ending{false};
+std::atomic<int> g_end_signal{0};
 
 void (*g_notice)(int) = nullptr;
 constexpr int kMaxHaltHooks = 16;
@@ -92,6 +93,15 @@ void RunExitProc() {
 
 bool Ending() {
     return g_ending.load();
+}
+
+void EndBySignal(int signo) {
+    g_end_signal.store(signo);
+    Post(Event::kTerminate);
+}
+
+int EndingSignal() {
+    return g_end_signal.load();
 }
 
 void AtHalt(void (*restore)()) {

@@ -27,6 +27,14 @@ void RunExitProc();
 // one to finish: it restores everything and ends with the first one's code.
 bool Ending();
 
+// The program is to end as the terminating signal `signo` ends it: in order,
+// exit code 128 + signo. Said by the signal's handler, or by a piece that
+// met what the signal would have said (standard output's reader gone).
+// Async-signal-safe; any thread. The end is kTerminate's, posted here.
+void EndBySignal(int signo);
+// The signal's number of the end asked for last; 0 before any.
+int EndingSignal();
+
 // A platform piece that cannot carry on (a write that failed): `message` says
 // what failed ("standard output: No space left on device"). The first failure
 // is kept and kFailure is posted, so that the program ends on the main flow

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "platform/boot/boot.h"
@@ -28,8 +29,6 @@ int g_argc = 0;
 char** g_argv = nullptr;
 bool g_started = false;
 
-volatile std::sig_atomic_t g_signal = 0;
-
 // A refused machine setting: the program has not started, so nothing is restored.
 [[noreturn]] void RefuseSetting(const std::string& message) {
     std::string line = std::string(core::ProgramName()) + ": " + message + "\n";
@@ -39,29 +38,61 @@ volatile std::sig_atomic_t g_signal = 0;
 }
 
 void OnTerminateSignal(int signo) {
-    g_signal = signo;
-    core::Post(core::Event::kTerminate);
+    core::EndBySignal(signo);
+}
+
+// The kernel raises SIGPIPE on the thread whose write met a pipe or socket
+// with no reader, and that write fails with EPIPE as well: its writer says
+// what it means (a capture or trace whose reader left is a failed write, exit
+// 2; standard output's, the end a filter's SIGPIPE is). Only one sent from
+// outside ends the program here: the kernel's own comes as a kill by this
+// very process, which the program never sends itself.
+//
+// One pending when the program was exec'd came before any write of its own.
+volatile std::sig_atomic_t g_pipe_from_before_start = 0;
+
+void OnPipeSignal(int signo, siginfo_t* info, void*) {
+    bool own_write = info && info->si_code == SI_USER && info->si_pid == ::getpid();
+    if (own_write && !g_pipe_from_before_start) return;
+    core::EndBySignal(signo);
 }
 
 // Every signal whose default action ends the process without a core dump, the
 // real-time ones among them: each becomes an orderly end. A signal the program
-// was started with ignored stays ignored (nohup, a shell's background job).
+// was started with ignored stays ignored (nohup, a shell's background job);
+// one it was started with blocked is unblocked on the main flow once caught,
+// so that it ends the program too, at once if it is already pending (exec
+// keeps the blocked mask and what is pending). Handlers, unlike ignored
+// signals, do not carry over to a program this one would exec.
 void CatchTerminatingSignals() {
-    const int named[] = {SIGTERM, SIGHUP,    SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2,   SIGALRM,
-                         SIGIO,   SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGSTKFLT, SIGPWR};
+    const int named[] = {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGIO,
+                         SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGSTKFLT, SIGPWR};
+    sigset_t caught;
+    sigemptyset(&caught);
+    auto catch_one = [&](int signo, const struct sigaction& sa) {
+        struct sigaction old {};
+        if (sigaction(signo, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) return;
+        sigaction(signo, &sa, nullptr);
+        sigaddset(&caught, signo);
+    };
     struct sigaction sa {};
     sa.sa_handler = OnTerminateSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    auto catch_one = [&](int signo) {
-        struct sigaction old {};
-        if (sigaction(signo, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
-            sigaction(signo, &sa, nullptr);
-    };
     for (int signo : named)
-        catch_one(signo);
+        catch_one(signo, sa);
     for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo)
-        catch_one(signo);
+        catch_one(signo, sa);
+    struct sigaction pipe {};
+    pipe.sa_sigaction = OnPipeSignal;
+    sigemptyset(&pipe.sa_mask);
+    pipe.sa_flags = SA_RESTART | SA_SIGINFO;
+    catch_one(SIGPIPE, pipe);
+    sigset_t pending;
+    if (sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1)
+        g_pipe_from_before_start = 1;
+    pthread_sigmask(SIG_UNBLOCK, &caught, nullptr);
+    g_pipe_from_before_start = 0;
 }
 
 void (*g_error_proc)(const char* message) = nullptr;
@@ -81,7 +112,7 @@ void TakeFailure() {
 // everything restored, and the conventional exit code of a signalled program.
 void TakeTerminate() {
     if (core::Ending()) return;
-    int signo = g_signal;
+    int signo = core::EndingSignal();
     RunExitProc();
     Halt(128 + signo);
 }

@@ -56,16 +56,19 @@ Output& Out() {
 }
 
 // A write that failed ends the program (through the platform's failure), with
-// one exception: a pipe whose reader has gone raises SIGPIPE, and the end that
-// signal brings is the quiet one users expect (`intmode | head`).
+// one exception: standard output into a pipe whose reader has gone ends it as
+// SIGPIPE would, quietly and in order (`intmode | head`), unless the program
+// was started with SIGPIPE ignored, which asks for the failed write instead.
 void CheckOutput() {
     if (g.failed || !g.output || !g.output->Error()) return;
     g.failed = true;
     int error = g.output->Error();
     struct sigaction pipe_action {};
     if (error == EPIPE && ::sigaction(SIGPIPE, nullptr, &pipe_action) == 0 &&
-        pipe_action.sa_handler != SIG_IGN && pipe_action.sa_handler != SIG_DFL)
+        pipe_action.sa_handler != SIG_IGN && pipe_action.sa_handler != SIG_DFL) {
+        core::EndBySignal(SIGPIPE);
         return;
+    }
     char message[128] = "standard output: ";
     std::strncat(message, std::strerror(error), sizeof message - std::strlen(message) - 1);
     core::Fail(message);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 #include "run_program.h"
 
@@ -128,6 +131,45 @@ TEST(CommandLine, IntmodeAcceptsEveryFreeLine) {
         EXPECT_EQ(run.exit_code, 1) << line << run.out << run.err;
         EXPECT_EQ(run.Row(1).rfind("QM70 Int " + std::to_string(line) + " mode: ", 0), 0u)
             << run.Row(1);
+    }
+}
+
+// A signal that comes the moment a program is exec'd (here: started with it
+// blocked and pending, which exec keeps) ends it in order before it has
+// touched anything: its signal's exit code, not the signal's default action
+// nor a run that never hears it; no output, no trace, no capture file.
+TEST(Start, SignalAtTheFirstInstructionEndsBeforeAnythingIsTouched) {
+    struct Case {
+        const char* program;
+        std::vector<std::string> args;
+        const char* keys;
+        int signal;
+    };
+    const Case cases[] = {
+        {POLLMODE_PATH, {}, "char:x", SIGTERM},
+        {FIFOMODE_PATH, {"20000"}, "char:x", SIGHUP},
+        {INTMODE_PATH, {"5000", "5"}, "char:x", SIGPIPE},
+        {SCOPE_PATH, {}, "alt-x", SIGUSR1},
+        {SCOPE_PATH, {}, "alt-x", SIGRTMIN + 1},
+    };
+    const std::string capture =
+        ::testing::TempDir() + "qm70-start-" + std::to_string(::getpid()) + ".csv";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + strsignal(c.signal));
+        ProgramOptions o;
+        o.args = c.args;
+        o.env["QM70_SIM"] = "clock=stepped inputs=differential";
+        o.env["QM70_KEYS"] = c.keys;
+        o.env["QM70_CAPTURE"] = capture;
+        o.pending_at_start = c.signal;
+        ProgramRun run = RunProgram(c.program, o);
+        EXPECT_EQ(run.killed_by, 0) << "killed by its default action";
+        EXPECT_EQ(run.exit_code, 128 + c.signal) << run.out << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(run.trace.empty()) << "a trace was written";
+        EXPECT_NE(::access(capture.c_str(), F_OK), 0) << "the capture was created";
+        std::remove(capture.c_str());
     }
 }
 

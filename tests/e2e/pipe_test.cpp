@@ -140,5 +140,68 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"WavCaptureWithReader", "QM70_CAPTURE", "p.wav", true, kNoSeek}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A FIFO whose reader takes its first `bytes` and leaves: every write after
+// that finds no reader.
+class LeavingReader {
+  public:
+    LeavingReader(const fs::path& path, std::size_t bytes) {
+        ::mkfifo(path.c_str(), 0600);
+        // Neither end is the program's: a read end it inherited would be a
+        // reader that never leaves.
+        int read_end = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        int hold = ::open(path.c_str(), O_WRONLY | O_CLOEXEC); // no end before the program's
+        ::fcntl(read_end, F_SETFL, ::fcntl(read_end, F_GETFL) & ~O_NONBLOCK);
+        reader_ = std::thread([this, read_end, hold, bytes] {
+            char buf[512];
+            for (ssize_t got; text_.size() < bytes && (got = ::read(read_end, buf, sizeof buf)) > 0;)
+                text_.append(buf, std::size_t(got));
+            ::close(hold);
+            ::close(read_end);
+        });
+    }
+    ~LeavingReader() { Text(); }
+    const std::string& Text() {
+        if (reader_.joinable()) reader_.join();
+        return text_;
+    }
+
+  private:
+    std::thread reader_;
+    std::string text_;
+};
+
+// The capture's or the trace's reader leaves while intmode runs: a write that
+// failed, whatever thread met it. The program ends in order with exit code 2
+// and one line naming the file; the vector is put back and the screen dumped,
+// and a trace still writable ends with the exit line.
+TEST_F(PipeOutput, ReaderThatLeavesIsAFailedWrite) {
+    for (const char* setting : {"QM70_CAPTURE", "QM70_TRACE"}) {
+        SCOPED_TRACE(setting);
+        const fs::path fifo = dir / (std::string(setting) == "QM70_TRACE" ? "t.fifo" : "c.csv");
+        LeavingReader reader(fifo, 3000);
+        ProgramOptions o;
+        o.args = {"5000", "5"};
+        o.env["QM70_SIM"] = "clock=stepped noise=0 inputs=differential";
+        o.env["QM70_KEYS"] = "wait:100000 char:x"; // runs until the pipe breaks
+        o.env[setting] = fifo.string();
+        o.with_trace = std::string(setting) != "QM70_TRACE";
+        o.timeout_seconds = 60;
+        ProgramRun run = RunProgram(INTMODE_PATH, o);
+        EXPECT_EQ(run.exit_code, 2) << run.err;
+        EXPECT_EQ(run.err,
+                  "intmode: " + std::string(setting) + ": " + fifo.string() + ": Broken pipe\n");
+        EXPECT_EQ(run.rows.size(), 25u) << "the screen is dumped at the end";
+        EXPECT_GE(reader.Text().size(), 3000u);
+        if (o.with_trace) {
+            auto events = Events(run.trace);
+            std::size_t set = Find(events, "setvect 0x0d");
+            EXPECT_LT(Find(events, "setvect 0x0d", set + 1), events.size()) << "put back";
+            ASSERT_FALSE(events.empty());
+            EXPECT_EQ(events.back(), "exit 2");
+        }
+        fs::remove(fifo);
+    }
+}
+
 } // namespace
 } // namespace qm70::test

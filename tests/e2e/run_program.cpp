@@ -144,6 +144,13 @@ ProgramRun RunProgram(const std::string& path, const ProgramOptions& options) {
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
         if (options.trace_pipe) dup2(trace_pipe[1], 3);
+        if (options.pending_at_start) {
+            sigset_t one;
+            sigemptyset(&one);
+            sigaddset(&one, options.pending_at_start);
+            sigprocmask(SIG_BLOCK, &one, nullptr);
+            kill(getpid(), options.pending_at_start); // exec keeps both mask and pending
+        }
         execve(path.c_str(), argv.data(), envp.data());
         std::perror("execve");
         _exit(127);
@@ -190,6 +197,7 @@ ProgramRun RunProgram(const std::string& path, const ProgramOptions& options) {
     int status = 0;
     waitpid(pid, &status, 0);
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.killed_by = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     run.rows = SplitLines(run.out);
     if (trace_file) {
         run.trace = ReadFile(trace_path);

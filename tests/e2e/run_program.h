@@ -10,7 +10,8 @@
 namespace qm70::test {
 
 struct ProgramRun {
-    int exit_code = -1;
+    int exit_code = -1;   // 128 + N too when signal N killed it
+    int killed_by = 0;    // the signal that killed it (its default action), or 0
     std::string out;
     std::string err;
     std::string trace;              // the QM70_TRACE file's contents
@@ -28,6 +29,9 @@ struct ProgramOptions {
     // Sends `signal` once stdout contains `signal_after` (0: never).
     int signal = 0;
     std::string signal_after;
+    // A signal the program is started with blocked and already pending, as
+    // one that came the moment it was exec'd (0: none).
+    int pending_at_start = 0;
     // The trace through a pipe, read as the program writes it (the program
     // waits while the pipe is full), instead of a file.
     bool trace_pipe = false;
