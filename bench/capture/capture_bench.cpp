@@ -124,8 +124,8 @@ void BM_BlockThroughBus(benchmark::State& state, bool tapped) {
 BENCHMARK_CAPTURE(BM_BlockThroughBus, plain, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BlockThroughBus, tapped, true)->Unit(benchmark::kMillisecond);
 
-// What the tap adds per access on the real clock besides the capture: one
-// look at the clock.
+// One look at the real clock: what the tap pays for a write, and for a read
+// whose time a listener asks (not for a FIFO word due before the last look).
 void BM_RealClockNow(benchmark::State& state) {
     RealClock clock;
     SimNs sum = 0;

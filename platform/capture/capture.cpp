@@ -131,7 +131,7 @@ bool Capture::NextWav(std::string* why) {
     return true;
 }
 
-void Capture::Word(Ns t) {
+void Capture::Word(protocol::AccessTime& t) {
     const protocol::Sample& s = decoder_.sample();
     in_burst_ = true;
     if (wav_) {
@@ -141,7 +141,7 @@ void Capture::Word(Ns t) {
     }
 }
 
-void Capture::CsvWord(const protocol::Sample& s, Ns t) {
+void Capture::CsvWord(const protocol::Sample& s, protocol::AccessTime& t) {
     if (failed()) return;
     char* p = csv_.Reserve(formats::kCsvRowMax);
     if (!p) {
@@ -150,7 +150,7 @@ void Capture::CsvWord(const protocol::Sample& s, Ns t) {
     }
     formats::CsvRow row;
     bool conversion = s.origin != Origin::kNone && s.origin != Origin::kEmpty;
-    row.time_ns = conversion && s.taken >= 0 ? s.taken : t;
+    row.time_ns = conversion && s.taken >= 0 ? s.taken : t.Exact();
     row.channel = conversion ? s.channel : -1;
     row.input = InputText(s);
     row.code = s.code;

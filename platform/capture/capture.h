@@ -59,17 +59,23 @@ class Capture {
     bool Open(const std::string& path, const char* program, bool paced, std::string* error);
 
     // Every port access, with the time rules of Decoder::Feed. A file that
-    // cannot be made now fails as a write does (OnFailure).
-    void Feed(bool out, std::uint16_t port, std::uint16_t value, Ns t) {
+    // cannot be made now fails as a write does (OnFailure). The exact time
+    // is asked for where a time is written: a word that carried no
+    // conversion, the end of a burst, an overrun.
+    void Feed(bool out, std::uint16_t port, std::uint16_t value, protocol::AccessTime& t) {
         if (!made_) [[unlikely]]
             Make();
         protocol::Event e = decoder_.Feed(out, port, value, t);
         if (e.kind == protocol::Kind::kFifoRead) {
             Word(t);
         } else {
-            if (in_burst_) EndBurst(t);
-            if (e.kind == protocol::Kind::kOverrun) Overrun(t);
+            if (in_burst_) EndBurst(t.Exact());
+            if (e.kind == protocol::Kind::kOverrun) Overrun(t.Exact());
         }
+    }
+    void Feed(bool out, std::uint16_t port, std::uint16_t value, Ns t) {
+        protocol::AccessTime at(t);
+        Feed(out, port, value, at);
     }
 
     // Everything out, the headers right; the file stays open. False on a failed write.
@@ -93,8 +99,8 @@ class Capture {
 
   private:
     void Make();
-    void Word(Ns t);
-    void CsvWord(const protocol::Sample& s, Ns t);
+    void Word(protocol::AccessTime& t);
+    void CsvWord(const protocol::Sample& s, protocol::AccessTime& t);
     void WavWord(const protocol::Sample& s);
     void EndBurst(Ns t);
     void Overrun(Ns t);

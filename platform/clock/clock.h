@@ -16,7 +16,8 @@ using SimNs = std::int64_t;
 class Clock {
   public:
     virtual ~Clock() = default;
-    // Simulated time now.
+    // Simulated time now, never earlier than an answer before it (the bus tap
+    // dates a read by the last one until somebody asks).
     virtual SimNs Now() = 0;
     // Lets simulated time pass until at least `t`. A real-time clock sleeps or
     // spins; a stepped clock simply jumps there.

@@ -63,7 +63,7 @@ unsigned Decoder::ScanLength() const {
     return kScanEntries;
 }
 
-Event Decoder::Feed(bool out, std::uint16_t port, std::uint16_t value, Ns t) {
+Event Decoder::Feed(bool out, std::uint16_t port, std::uint16_t value, AccessTime& t) {
     Event event;
     std::uint16_t offset = std::uint16_t(port - base_);
     if (offset >= kPortSpan) return event;
@@ -80,14 +80,14 @@ Event Decoder::Feed(bool out, std::uint16_t port, std::uint16_t value, Ns t) {
         case kCommandPort:
             if (value & kWriteFlag) {
                 read_pending_ = false;
-                RegisterWrite(value & kRegisterMask, data_, t, &event);
+                RegisterWrite(value & kRegisterMask, data_, t.Exact(), &event);
             } else {
                 read_pending_ = true;
                 read_reg_ = value;
             }
             break;
         case kFifoPort:
-            WriteFifo(t, &event);
+            WriteFifo(t.Exact(), &event);
             break;
         case kResetPort:
             if (value == kResetHold) {
@@ -118,7 +118,7 @@ Event Decoder::Feed(bool out, std::uint16_t port, std::uint16_t value, Ns t) {
                 event.kind = Kind::kOverrun;
             } else {
                 acq_.clean = acq_.delivered;
-                acq_.clean_at = t;
+                acq_.clean_at = t.Exact();
             }
         }
         break;
@@ -170,7 +170,7 @@ void Decoder::RegisterWrite(std::uint16_t reg, std::uint16_t value, Ns t, Event*
     }
 }
 
-void Decoder::RegisterRead(std::uint16_t reg, std::uint16_t value, Ns t) {
+void Decoder::RegisterRead(std::uint16_t reg, std::uint16_t value, AccessTime& t) {
     switch (reg) {
     case kRegRange:
         range_ = value;
@@ -186,7 +186,8 @@ void Decoder::RegisterRead(std::uint16_t reg, std::uint16_t value, Ns t) {
     case kRegCounterHigh:
         // The counter done: a record that the trigger input started ended
         // no later than now.
-        if (value == 0 && counter_low_read_ == 0 && counter_seen_zero_ < 0) counter_seen_zero_ = t;
+        if (value == 0 && counter_low_read_ == 0 && counter_seen_zero_ < 0)
+            counter_seen_zero_ = t.Exact();
         break;
     }
 }
@@ -250,7 +251,7 @@ void Decoder::WriteFifo(Ns t, Event* event) {
     position_ = (position_ + 1) % length;
 }
 
-void Decoder::ReadFifo(std::uint16_t code, Ns t) {
+void Decoder::ReadFifo(std::uint16_t code, AccessTime& t) {
     Sample s;
     s.code = code;
     if (pending_count_ > 0) {
@@ -274,7 +275,7 @@ void Decoder::ReadFifo(std::uint16_t code, Ns t) {
         return;
     }
     if (record && a.start < 0 && a.trigger_input) {
-        Ns end = counter_seen_zero_ >= 0 ? counter_seen_zero_ : t;
+        Ns end = counter_seen_zero_ >= 0 ? counter_seen_zero_ : t.Exact();
         a.start = end - Ns(a.length) * a.period;
         a.waiting = false;
     }
@@ -284,7 +285,9 @@ void Decoder::ReadFifo(std::uint16_t code, Ns t) {
         return;
     }
     Ns taken = a.start + Ns(a.delivered) * a.period;
-    if (taken > t && !(record && a.trigger_input)) {
+    // A conversion taken before the earliest the read can have been was due:
+    // the clock is looked at only for one the bound does not settle.
+    if (!(record && a.trigger_input) && taken > t.Earliest() && taken > t.Exact()) {
         s.origin = Origin::kEmpty;
         sample_ = s;
         return;

@@ -35,11 +35,10 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/protocol/access_time.h"
 #include "platform/regmap/qm70_registers.h"
 
 namespace qm70::protocol {
-
-using Ns = std::int64_t; // nanoseconds, the caller's clock
 
 // "Normal", "Reverse", ... of an input mode (kModeNormal ...); nullptr for others.
 const char* ModeName(std::uint8_t mode);
@@ -104,8 +103,14 @@ class Decoder {
 
     // One port access at time `t`. For a write, pass a time no later than the
     // access; for a read, no earlier: then a word dated after its read is
-    // certainly not a conversion. Accesses to other ports are kOther.
-    Event Feed(bool out, std::uint16_t port, std::uint16_t value, Ns t);
+    // certainly not a conversion. Accesses to other ports are kOther. The
+    // decoder asks for the exact time only where it keeps a time or where the
+    // bound does not settle whether a word was due.
+    Event Feed(bool out, std::uint16_t port, std::uint16_t value, AccessTime& t);
+    Event Feed(bool out, std::uint16_t port, std::uint16_t value, Ns t) {
+        AccessTime at(t);
+        return Feed(out, port, value, at);
+    }
 
     const Sample& sample() const { return sample_; } // of the last kFifoRead
 
@@ -140,10 +145,10 @@ class Decoder {
 
   private:
     void RegisterWrite(std::uint16_t reg, std::uint16_t value, Ns t, Event* event);
-    void RegisterRead(std::uint16_t reg, std::uint16_t value, Ns t);
+    void RegisterRead(std::uint16_t reg, std::uint16_t value, AccessTime& t);
     void Control(std::uint16_t value, Ns t, Event* event);
     void Start(Origin kind, Ns t, Event* event);
-    void ReadFifo(std::uint16_t code, Ns t);
+    void ReadFifo(std::uint16_t code, AccessTime& t);
     void WriteFifo(Ns t, Event* event);
     void Reset();
 

@@ -7,7 +7,8 @@ using protocol::Origin;
 
 } // namespace
 
-void Collector::Feed(bool out, std::uint16_t port, std::uint16_t value, protocol::Ns t) {
+void Collector::Feed(bool out, std::uint16_t port, std::uint16_t value,
+                     protocol::AccessTime& t) {
     protocol::Event e = decoder_.Feed(out, port, value, t);
     switch (e.kind) {
     case protocol::Kind::kFifoRead:
@@ -26,7 +27,7 @@ void Collector::Feed(bool out, std::uint16_t port, std::uint16_t value, protocol
         // Samples may be lost anywhere since the last check that passed: no
         // block of this run is handed out any more.
         filling_ = false;
-        if (listener_ && overrun_ != decoder_.acquisition().number) listener_->Overrun(t);
+        if (listener_ && overrun_ != decoder_.acquisition().number) listener_->Overrun(t.Exact());
         overrun_ = decoder_.acquisition().number;
         break;
     default:

@@ -45,7 +45,11 @@ class Collector {
     explicit Collector(Latest& latest) : latest_(latest) {}
 
     // Every board access, as the capture is fed (Decoder::Feed's time rules).
-    void Feed(bool out, std::uint16_t port, std::uint16_t value, protocol::Ns t);
+    void Feed(bool out, std::uint16_t port, std::uint16_t value, protocol::AccessTime& t);
+    void Feed(bool out, std::uint16_t port, std::uint16_t value, protocol::Ns t) {
+        protocol::AccessTime at(t);
+        Feed(out, port, value, at);
+    }
 
     // One listener besides the latest (nullptr: none).
     void Tell(Listener* listener) { listener_ = listener; }

@@ -1,6 +1,7 @@
 // The bus tap shows every board access, in order and timed, to each of its
 // named listeners, passes every other port by, and never lets a listener's
-// place be taken twice.
+// place be taken twice. A write is timed before it and a read after it, and a
+// read's time costs a look at the clock only when a listener asks for it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,10 +24,46 @@ class EchoBus final : public BusBackend {
 
 struct Seen {
     std::vector<std::string> accesses;
-    void Feed(bool out, std::uint16_t port, std::uint16_t value, SimNs) {
+    void Feed(bool out, std::uint16_t port, std::uint16_t value, protocol::AccessTime&) {
         accesses.push_back((out ? "out " : "in ") + std::to_string(port) + " " +
                            std::to_string(value));
     }
+};
+
+// Asks every access's time, and keeps it.
+struct Timed {
+    std::vector<SimNs> times;
+    void Feed(bool, std::uint16_t, std::uint16_t, protocol::AccessTime& t) {
+        times.push_back(t.Exact());
+    }
+};
+
+// A stepped clock that counts its readings.
+class CountedClock final : public Clock {
+  public:
+    SimNs Now() override {
+        ++readings;
+        return stepped.Now();
+    }
+    void WaitUntil(SimNs t) override { stepped.WaitUntil(t); }
+    SteppedClock stepped;
+    int readings = 0;
+};
+
+// Every access takes 100 ns of the clock, as a board's would.
+class SlowBus final : public BusBackend {
+  public:
+    explicit SlowBus(SteppedClock& clock) : clock_(clock) {}
+    std::uint16_t In16(std::uint16_t) override {
+        clock_.Step(100);
+        return 0;
+    }
+    void Out16(std::uint16_t, std::uint16_t) override { clock_.Step(100); }
+    std::uint8_t In8(std::uint16_t) override { return 0; }
+    void Out8(std::uint16_t, std::uint8_t) override {}
+
+  private:
+    SteppedClock& clock_;
 };
 
 TEST(BusTap, EveryListenerSeesTheBoardsAccessesAlike) {
@@ -42,6 +79,58 @@ TEST(BusTap, EveryListenerSeesTheBoardsAccessesAlike) {
     const std::vector<std::string> want = {"out 548 16", "in 546 34"};
     EXPECT_EQ(capture.accesses, want);
     EXPECT_EQ(collector.accesses, want);
+}
+
+TEST(BusTap, AWriteIsTimedBeforeItAndAReadAfterIt) {
+    CountedClock clock;
+    SlowBus bus(clock.stepped);
+    BusTap tap(bus, clock);
+    Timed capture, collector;
+    tap.Show(Listener::kCapture, Sink::Of(capture));
+    tap.Show(Listener::kAcquisitions, Sink::Of(collector));
+    tap.Out16(0x222, 0x8024); // 0 .. 100
+    tap.In16(0x220);          // 100 .. 200
+    tap.In16(0x222);          // 200 .. 300
+    const std::vector<SimNs> want = {0, 200, 300};
+    EXPECT_EQ(capture.times, want);
+    EXPECT_EQ(collector.times, want);
+    EXPECT_EQ(clock.readings, 3); // one each, however many listeners ask
+}
+
+TEST(BusTap, AReadNobodyAsksTheTimeOfCostsNoLookAtTheClock) {
+    CountedClock clock;
+    SlowBus bus(clock.stepped);
+    BusTap tap(bus, clock);
+    Seen capture;
+    tap.Show(Listener::kCapture, Sink::Of(capture));
+    for (int i = 0; i < 1000; ++i)
+        tap.In16(0x220);
+    EXPECT_EQ(capture.accesses.size(), 1000u);
+    EXPECT_EQ(clock.readings, 0);
+}
+
+// Keeps what each access's time was known to be no earlier than, and asks the
+// exact time of the third.
+struct Bounded {
+    std::vector<SimNs> earliest;
+    void Feed(bool, std::uint16_t, std::uint16_t, protocol::AccessTime& t) {
+        earliest.push_back(t.Earliest());
+        if (earliest.size() == 3) t.Exact();
+    }
+};
+
+TEST(BusTap, AReadIsKnownNoEarlierThanTheClocksLastReading) {
+    CountedClock clock;
+    SlowBus bus(clock.stepped);
+    BusTap tap(bus, clock);
+    Bounded capture;
+    tap.Show(Listener::kCapture, Sink::Of(capture));
+    tap.Out16(0x224, 1); // read at 0
+    tap.In16(0x220);     // 100 .. 200
+    tap.In16(0x220);     // 200 .. 300, read at 300
+    tap.In16(0x220);
+    const std::vector<SimNs> want = {0, 0, 0, 300};
+    EXPECT_EQ(capture.earliest, want);
 }
 
 TEST(BusTap, EveryListenerHasAName) {
