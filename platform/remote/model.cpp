@@ -91,7 +91,16 @@ void HandOverModelState() {
     }
     // The program's own functions: one step, as its keys' actions are.
     core::Instruction step;
-    ModelState state;
+    // Gathered into the buffers of the last key test's (main flow only), so
+    // that a key test that finds nothing changed allocates nothing; a change
+    // is copied out for the servers.
+    static ModelState gathered;
+    ModelState& state = gathered;
+    state.values.clear();
+    state.least.clear();
+    state.most.clear();
+    state.figures.clear();
+    state.rate.reset();
     for (const Setting& s : model->settings) {
         state.values.push_back(s.value());
         state.least.push_back(s.least());
@@ -108,7 +117,7 @@ void HandOverModelState() {
     }
     if (model->rate) state.rate = model->rate();
     if (last && *last == state) return;
-    auto next = std::make_shared<const ModelState>(std::move(state));
+    auto next = std::make_shared<const ModelState>(state);
     std::lock_guard lock(shelf.mutex);
     shelf.state = std::move(next);
 }

@@ -1,6 +1,7 @@
 // A setting posted by name is stepped as a person steps it with the keys:
 // through the control's handler, large steps while the way is one, then
-// small ones, stopping at the handler's own bound.
+// small ones, stopping at the handler's own bound. The state a key test
+// hands over is the program's as it was then.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -83,6 +84,43 @@ TEST(ApplySetting, AMachineChangeRunsInsteadOfASetting) {
     request.change = [&] { ++runs; };
     ApplySetting(nullptr, request);
     EXPECT_EQ(runs, 1);
+}
+
+// The servers keep the state they took as long as they like: a key test
+// hands a new one over only when something changed, and never changes one
+// handed over before.
+TEST(HandOverModelState, ANewStateOnlyWhenItChangedAndAnOldOneStaysAsItWas) {
+    FakeControl control(2, -8, 8, 4);
+    int channels_mean = 10;
+    Model model;
+    model.settings.push_back(control.AsSetting());
+    model.channels = 2;
+    model.modes = 1;
+    model.figures = [&](int channel, int, Figures* f) {
+        f->mean_code = channels_mean + channel;
+        return channel == 0; // channel 1 not yet shown
+    };
+    DeclareModel(std::move(model));
+    HandOverModelState();
+    const std::shared_ptr<const ModelState> first = LatestModelState();
+    ASSERT_TRUE(first);
+    HandOverModelState();
+    EXPECT_EQ(LatestModelState(), first) << "nothing changed, yet a new state";
+
+    control.value = 5;
+    channels_mean = 20;
+    HandOverModelState();
+    const std::shared_ptr<const ModelState> second = LatestModelState();
+    ASSERT_NE(second, first);
+    EXPECT_EQ(second->values, std::vector<int>{5});
+    ASSERT_EQ(second->figures.size(), 2u);
+    EXPECT_EQ(second->figures[0]->mean_code, 20);
+    EXPECT_FALSE(second->figures[1]);
+    EXPECT_EQ(first->values, std::vector<int>{2});
+    ASSERT_EQ(first->figures.size(), 2u);
+    EXPECT_EQ(first->figures[0]->mean_code, 10);
+    EXPECT_EQ(first->least, std::vector<int>{-8});
+    DeclareModel({}); // the control goes with the test
 }
 
 } // namespace
