@@ -22,8 +22,8 @@ static const char Usage[] =
     "Alt+X (or closing the window) end; Ctrl+Break abort.\n"
     "\n"
     "Exit codes: 0 Alt+X or the window closed; 2 a fatal error (no board, a failed\n"
-    "graphics start, a bad machine setting, a board that stopped answering);\n"
-    "255 Ctrl-Break; 128+N ended by signal N.\n";
+    "graphics start, a bad machine setting, a board that stopped answering, the\n"
+    "window's display lost or failing); 255 Ctrl-Break; 128+N ended by signal N.\n";
 
 // The normal end: text mode again, the farewell line. Closing the window
 // ends the program here too, whatever it is doing then.

@@ -27,10 +27,6 @@ std::atomic<void (*)()> g_handlers[static_cast<unsigned>(Event::kCount)];
 pthread_t g_main;
 std::atomic<bool> g_main_set{false};
 
-bool OnMainFlow() {
-    return g_main_set.load() && pthread_equal(pthread_self(), g_main);
-}
-
 std::atomic<bool> g_ends_in_handlers{true};
 constexpr unsigned kAllEvents = (1u << static_cast<unsigned>(Event::kCount)) - 1;
 constexpr unsigned kInterruptOnly = 1u << static_cast<unsigned>(Event::kInterrupt);
@@ -62,6 +58,14 @@ void OnEventSignal(int) {
 }
 
 } // namespace
+
+bool OnMainFlow() {
+    return g_main_set.load() && pthread_equal(pthread_self(), g_main);
+}
+
+void TakeEventsNow() {
+    if (OnMainFlow()) TakeEvents(false);
+}
 
 void detail::TakeAtBoundary() {
     if (OnMainFlow()) TakeEvents(false);

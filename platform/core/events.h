@@ -80,6 +80,15 @@ void Post(Event event);
 // flow's next instruction boundary, outside any handler.
 void SetEndsInHandlers(bool allowed);
 
+// Whether the calling thread is the main flow.
+bool OnMainFlow();
+
+// On the main flow: takes every pending event now, inside an instruction or
+// not, as a boundary would: for a piece that cannot let its caller go on (a
+// display whose connection is lost: Xlib exits the process if its handler
+// returns). Elsewhere, or while events are being taken, it does nothing.
+void TakeEventsNow();
+
 // Whether an event has been posted and not yet taken.
 bool EventPending();
 

@@ -12,6 +12,7 @@
 #include "platform/core/threads.h"
 #include "platform/graph/keymap.h"
 #include "platform/graph/screen.h"
+#include "platform/graph/x_errors.h"
 #include "platform/keys/keys.h"
 
 namespace qm70::graph {
@@ -105,12 +106,14 @@ std::unique_ptr<Window> Window::Open(const Card& card, const Framebuffer& fb, st
         *error = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
     }
+    WatchXErrors();
     w->Present();
     return w;
 }
 
 Window::~Window() {
     core::Instruction step;
+    if (DisplayLost()) return; // every call would meet the dead connection again
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -223,6 +226,7 @@ void Window::SetCloseEnds(bool ends) {
 }
 
 void Window::Idle() {
+    if (DisplayLost()) return; // the end is on its way
     TakeEvents(0);
     PresentIfDue();
 }

@@ -182,5 +182,45 @@ TEST(RealWindow, ALongRecordEndsAtOnce) {
     }
 }
 
+// The window's display fails under the running scope: its X server ends (a
+// dropped ssh -X session) or another client destroys the window. Xlib's own
+// handlers would print their raw text and exit(1); the scope ends as a fatal
+// error does: one line naming the display, exit code 2, the trace's exit line.
+TEST(RealWindow, ALostDisplayEndsTheScopeInOrder) {
+    const struct {
+        const char* name;
+        std::string end;
+        const char* says;
+    } cases[] = {
+        {"server ended", "--kill-server", "scope: the window's display :"},
+        {"window destroyed", std::string("--destroy ") + QM70_X_CLOSE_WINDOW,
+         "scope: the window on display :"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir = fs::path(::testing::TempDir()) / ("scope-lost-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        std::string command = "env QM70_DISPLAY=window QM70_GRAPHICS=vga QM70_SIM=clock=stepped "
+                              "QM70_TRACE=" +
+                              (dir / "trace").string() + " " + std::string(QM70_XVFB_DRIVE) +
+                              " --timeout 15 --stdout " + (dir / "stdout").string() +
+                              " --stderr " + (dir / "stderr").string() +
+                              " --window '^scope' --keys Down " + c.end + " -- " + SCOPE_PATH;
+        int status = std::system(command.c_str());
+        int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (code == 77) GTEST_SKIP() << "no Xvfb, xdotool or ImageMagick here";
+        const std::string err = ReadAll(dir / "stderr");
+        EXPECT_EQ(code, 2) << err;
+        EXPECT_EQ(err.rfind(c.says, 0), 0u) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        std::ifstream in(dir / "trace");
+        std::string line, last;
+        while (std::getline(in, line))
+            last = line;
+        EXPECT_EQ(last.substr(last.find(' ') + 1), "exit 2") << "the trace's last line";
+        fs::remove_all(dir);
+    }
+}
+
 } // namespace
 } // namespace qm70::test

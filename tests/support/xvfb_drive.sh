@@ -19,6 +19,9 @@
 #                     it printed anything
 #   --close HELPER    close the window as its close button would, with the
 #                     x_close_window program that tests/support builds
+#   --destroy HELPER  destroy the window from another client (x_close_window
+#                     --destroy), under the program's feet
+#   --kill-server     end the X server under the program (a dropped ssh -X)
 #   --signal NAME     send the program a signal (kill -NAME)
 #   --sleep SECONDS   pause (prefer --wait-for)
 # Then it waits for the program to end and exits with the program's exit code.
@@ -39,7 +42,8 @@ while [ $# -gt 0 ]; do
     --stdout) stdout_file=$2; shift 2 ;;
     --stderr) stderr_file=$2; shift 2 ;;
     --timeout) timeout=$2; shift 2 ;;
-    --window|--keys|--wait-for|--wait-trace|--shot|--close|--signal|--sleep) steps+=("$1" "$2"); shift 2 ;;
+    --window|--keys|--wait-for|--wait-trace|--shot|--close|--destroy|--signal|--sleep) steps+=("$1" "$2"); shift 2 ;;
+    --kill-server) steps+=("$1" ""); shift ;;
     --) shift; break ;;
     *) echo "xvfb_drive.sh: unknown option '$1'" >&2; exit 2 ;;
   esac
@@ -161,6 +165,14 @@ while [ $i -lt ${#steps[@]} ]; do
     --close)
       [ -n "$window" ] || fail "--close needs a --window step before it"
       "$arg" "$window" || fail "cannot close the window with $arg"
+      ;;
+    --destroy)
+      [ -n "$window" ] || fail "--destroy needs a --window step before it"
+      "$arg" --destroy "$window" || fail "cannot destroy the window with $arg"
+      ;;
+    --kill-server)
+      kill -KILL "$xvfb_pid" && wait "$xvfb_pid" 2>/dev/null
+      xvfb_pid=""
       ;;
     --signal) kill -"$arg" "$program_pid" || fail "cannot send SIG$arg to the program" ;;
     --sleep) sleep "$arg" ;;
