@@ -152,16 +152,21 @@ class Program:
                                      stderr=subprocess.PIPE, bufsize=0,
                                      preexec_fn=die_with_the_test)
         end = time.monotonic() + GUARD_SECONDS
-        while (self.scpi and self.scpi_port is None) or (self.web and self.web_port is None):
-            line = self._stderr_line(end)
-            self.said.append(line)
-            found = SCPI_LINE.search(line)
-            if found:
-                self.scpi_port = int(found.group(1))
-            found = WEB_LINE.search(line)
-            if found:
-                self.url, self.web_port, self.token = (found.group(1), int(found.group(2)),
-                                                       found.group(3))
+        try:
+            while (self.scpi and self.scpi_port is None) or (self.web and self.web_port is None):
+                line = self._stderr_line(end)
+                self.said.append(line)
+                found = SCPI_LINE.search(line)
+                if found:
+                    self.scpi_port = int(found.group(1))
+                found = WEB_LINE.search(line)
+                if found:
+                    self.url, self.web_port, self.token = (found.group(1), int(found.group(2)),
+                                                           found.group(3))
+        except BaseException:
+            # A start that failed leaves nothing behind, whoever holds the run.
+            self.close()
+            raise
         return self
 
     def _stderr_line(self, end):
