@@ -154,5 +154,67 @@ TEST_F(Trace, APlantedFaultFallsBackAndTheTraceSaysSo) {
         << text.substr(0, 2000);
 }
 
+// A trace opened at the first port access: nothing of the file before it,
+// the lines before it first once it comes; a run with no access leaves the
+// file as it was; early lines that outgrow their room make the file then.
+class EarlyTrace : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char name[] = "/tmp/qm70-early-trace-XXXXXX";
+        ASSERT_NE(::mkdtemp(name), nullptr);
+        dir_ = name;
+        path_ = dir_ + "/t.trace";
+    }
+    void TearDown() override {
+        std::string error;
+        trace::Open("/dev/null", &error);
+        std::remove(path_.c_str());
+        ::rmdir(dir_.c_str());
+    }
+    // The file's lines without their time stamps, or "(none)".
+    std::string Text() {
+        trace::Flush();
+        if (::access(path_.c_str(), F_OK) != 0) return "(none)";
+        std::ifstream in(path_);
+        std::string text;
+        for (std::string line; std::getline(in, line);)
+            text += line.substr(line.find(' ') + 1) + "\n";
+        return text;
+    }
+    std::string dir_, path_;
+};
+
+TEST_F(EarlyTrace, IsMadeAtTheFirstPortAccessWithTheEarlierLinesFirst) {
+    std::string error;
+    ASSERT_TRUE(trace::OpenAtFirstAccess(path_.c_str(), &error)) << error;
+    trace::Event("bell");
+    EXPECT_EQ(Text(), "(none)");
+    trace::Port(true, 16, 0x224, 0x10);
+    trace::Event("exit 1");
+    EXPECT_EQ(Text(), "bell\nout16 0x0224 0x0010\nexit 1\n");
+}
+
+TEST_F(EarlyTrace, LeavesAnEarlierFileAsItWasWhenNoPortIsTouched) {
+    std::ofstream(path_) << "1.000 exit 1\n";
+    std::string error;
+    ASSERT_TRUE(trace::OpenAtFirstAccess(path_.c_str(), &error)) << error;
+    trace::Event("bell");
+    trace::Event("exit 2");
+    ASSERT_TRUE(trace::Open("/dev/null", &error)) << error;
+    EXPECT_EQ(Text(), "exit 1\n");
+}
+
+TEST_F(EarlyTrace, EarlyLinesBeyondTheirRoomMakeTheFile) {
+    std::string error;
+    ASSERT_TRUE(trace::OpenAtFirstAccess(path_.c_str(), &error)) << error;
+    std::string expected;
+    for (int i = 0; i < 10000; ++i) {
+        const std::string text = "cli " + std::to_string(i);
+        trace::Event(text.c_str());
+        expected += text + "\n";
+    }
+    EXPECT_EQ(Text(), expected) << "every line, in order, none lost";
+}
+
 } // namespace
 } // namespace qm70::sim::test
