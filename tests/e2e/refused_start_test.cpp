@@ -5,21 +5,19 @@
 // there was none.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <netinet/in.h>
 #include <set>
 #include <string>
 #include <sys/inotify.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "held_port.h"
 #include "platform/settings/variables.h"
 #include "run_program.h"
 
@@ -33,28 +31,6 @@ struct Refused {
     const char* program;
     std::vector<std::string> args;
     std::map<std::string, std::string> env;
-};
-
-// A port of 127.0.0.1 that a socket of this test holds.
-class HeldPort {
-  public:
-    HeldPort() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof a;
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 1) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &size) != 0)
-            ADD_FAILURE() << "no port to hold";
-        port_ = ntohs(a.sin_port);
-    }
-    ~HeldPort() { ::close(fd_); }
-    std::string port() const { return std::to_string(port_); }
-
-  private:
-    int fd_ = -1;
-    unsigned port_ = 0;
 };
 
 // Every refusal of every program: the console programs' command lines (one
@@ -90,7 +66,7 @@ std::vector<Refused> EveryRefusal(const HeldPort& held) {
         if (!v.refused.empty() && v.name != "QM70_TRACE" && v.name != "QM70_CAPTURE")
             settings.emplace_back(v.name, v.refused);
     for (const char* server : {"QM70_WEB", "QM70_SCPI", "QM70_STREAM"})
-        settings.emplace_back(server, "127.0.0.1:" + held.port());
+        settings.emplace_back(server, "127.0.0.1:" + std::to_string(held.port()));
     for (const char* program : {POLLMODE_PATH, FIFOMODE_PATH, INTMODE_PATH, SCOPE_PATH})
         for (const auto& [variable, value] : settings)
             all.push_back({variable + "=" + value, program, {}, {{variable, value}}});

@@ -4,18 +4,16 @@
 // way when it cannot be written, only cut later.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 
+#include "held_port.h"
 #include "platform/settings/variables.h"
 #include "run_program.h"
 
@@ -141,28 +139,6 @@ TEST(SettingRefusal, EveryProgramRefusesEveryBadSetting) {
     }
 }
 
-// A port of 127.0.0.1 that a socket of this test holds.
-class HeldPort {
-  public:
-    HeldPort() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof a;
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 1) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &size) != 0)
-            ADD_FAILURE() << "no port to hold";
-        port_ = ntohs(a.sin_port);
-    }
-    ~HeldPort() { ::close(fd_); }
-    std::string port() const { return std::to_string(port_); }
-
-  private:
-    int fd_ = -1;
-    unsigned port_ = 0;
-};
-
 std::string ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -185,7 +161,7 @@ TEST(SettingRefusal, LeavesAnEarlierCaptureAndTraceAsTheyWere) {
             refusals.emplace_back(v.name, v.refused);
     HeldPort held;
     for (const char* server : {"QM70_WEB", "QM70_SCPI", "QM70_STREAM"})
-        refusals.emplace_back(server, "127.0.0.1:" + held.port());
+        refusals.emplace_back(server, "127.0.0.1:" + std::to_string(held.port()));
     for (const char* program : {POLLMODE_PATH, FIFOMODE_PATH, INTMODE_PATH, SCOPE_PATH}) {
         for (const auto& [variable, value] : refusals) {
             SCOPED_TRACE(std::string(program) + " " + variable + "=" + value);

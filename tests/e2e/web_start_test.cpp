@@ -3,38 +3,14 @@
 // touched; with the panel on and no page open, a run is the run without it.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <string>
-#include <sys/socket.h>
 #include <unistd.h>
 
+#include "held_port.h"
 #include "run_program.h"
 
 namespace qm70::test {
 namespace {
-
-// A port of 127.0.0.1 that a socket of this test holds.
-class HeldPort {
-  public:
-    HeldPort() {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof a;
-        if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 1) != 0 ||
-            getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &size) != 0)
-            ADD_FAILURE() << "no port to hold";
-        port_ = ntohs(a.sin_port);
-    }
-    ~HeldPort() { close(fd_); }
-    unsigned port() const { return port_; }
-
-  private:
-    int fd_ = -1;
-    unsigned port_ = 0;
-};
 
 bool TouchedTheBoard(const ProgramRun& run) {
     for (const std::string& e : Events(run.trace))
@@ -91,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WebStart, TheStartLineNamesThePanelsAddressWithItsToken) {
     ProgramOptions o;
-    o.env["QM70_WEB"] = std::string(1, '0'); // (a one-character literal trips GCC 12's false -Wrestrict)
+    o.env["QM70_WEB"] =
+        std::string(1, '0'); // (a one-character literal trips GCC 12's false -Wrestrict)
     o.env["QM70_WEB_TOKEN"] = "0123456789abcdef0123";
     o.env["QM70_KEYS"] = "char:x";
     const ProgramRun run = RunProgram(POLLMODE_PATH, o);
