@@ -185,7 +185,8 @@ TEST(RealWindow, ALongRecordEndsAtOnce) {
 // The window's display fails under the running scope: its X server ends (a
 // dropped ssh -X session) or another client destroys the window. Xlib's own
 // handlers would print their raw text and exit(1); the scope ends as a fatal
-// error does: one line naming the display, exit code 2, the trace's exit line.
+// error does: one line naming the display, exit code 2, the trace's exit line
+// (the trace is made at the board's first access, so the end waits for it).
 TEST(RealWindow, ALostDisplayEndsTheScopeInOrder) {
     const struct {
         const char* name;
@@ -205,7 +206,8 @@ TEST(RealWindow, ALostDisplayEndsTheScopeInOrder) {
                               (dir / "trace").string() + " " + std::string(QM70_XVFB_DRIVE) +
                               " --timeout 15 --stdout " + (dir / "stdout").string() +
                               " --stderr " + (dir / "stderr").string() +
-                              " --window '^scope' --keys Down " + c.end + " -- " + SCOPE_PATH;
+                              " --window '^scope' --wait-trace '' --keys Down " +
+                              c.end + " -- " + SCOPE_PATH;
         int status = std::system(command.c_str());
         int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         if (code == 77) GTEST_SKIP() << "no Xvfb, xdotool or ImageMagick here";

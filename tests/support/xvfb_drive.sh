@@ -13,6 +13,8 @@
 #   --wait-for TEXT   wait until the program's standard output contains TEXT
 #   --wait-trace TEXT wait until the program's trace (the file QM70_TRACE
 #                     names) contains TEXT: the machine has got that far
+#                     (the lines come a few kilobytes at a time); '' waits
+#                     until the trace is made, at the program's first board access
 #   --shot FILE.png   save what the window shows (ImageMagick's import), once
 #                     the picture has stopped changing: a program presents
 #                     what it drew when it waits for a key, a moment after
@@ -123,7 +125,9 @@ wait_until() {
 
 find_window() { window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1); [ -n "$window" ]; }
 output_has() { grep -qF -- "$1" "$stdout_file"; }
-trace_has() { grep -qF -- "$1" "$QM70_TRACE" 2>/dev/null; }
+trace_has() {
+  if [ -z "$1" ]; then [ -e "$QM70_TRACE" ]; else grep -qF -- "$1" "$QM70_TRACE" 2>/dev/null; fi
+}
 # The same picture twice, a quarter of a second apart.
 window_settled() {
   import -window "$window" -depth 8 "rgb:$work/before" 2>/dev/null || return 1
