@@ -45,8 +45,8 @@ void BM_KeyTestStateUnchanged(benchmark::State& state) {
     const long before = g_allocations.load();
     for (auto _ : state)
         qm70::remote::HandOverModelState();
-    state.counters["allocations"] = benchmark::Counter(
-        double(g_allocations.load() - before), benchmark::Counter::kAvgIterations);
+    state.counters["allocations"] = benchmark::Counter(double(g_allocations.load() - before),
+                                                       benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_KeyTestStateUnchanged);
 

@@ -1,6 +1,7 @@
 // The main flow's side of the hand-off to the servers (remote.h): called by
 // the console, the graphics library and the runtime, on the main flow only
-// (NoteEnd excepted), each call short and never waiting for a server.
+// (NoteEnd excepted), each call short and never waiting for a server. The
+// console reaches the hub through these calls alone.
 #pragma once
 
 #include <cstdint>
@@ -17,19 +18,17 @@ void Enable();
 bool Enabled();
 
 // Keys. A posted key waits in the hub's queue until the console takes it at
-// a key test; KeyDelivered says the program has read its last byte.
-struct SettingRequest;
-struct PostedKey {
-    int key = 0; // as in pc_keys.h: 0..255, an extended key, keys::kBreak
-    Ticket ticket = 0;
-    std::shared_ptr<SettingRequest> setting; // a setting (model.h) instead of a key
-    // The key's work is done once this key is read; false for the arrows a
-    // selection (select:N) gives before it has arrived.
-    bool last = true;
-};
-bool KeyWaiting();
-PostedKey TakeKey(); // {0, 0} when none waits
+// a key test, a byte at a time as every key source gives it (an extended
+// key as 0, then its PC code); KeyDelivered says the program has read a
+// key's last byte.
+bool KeyWaiting(); // a byte waits (an extended key's code after its 0 included)
+// The next byte, keys::kNoKey when none waits. `finished`: the ticket of the
+// key whose last byte this is, else 0.
+int TakeKeyByte(Ticket* finished);
 void KeyDelivered(Ticket ticket);
+// Between two keys: sets the settings waiting at the front of the key queue
+// (model.h), in their turn.
+void RunSettings();
 // Waits up to `ms` for a key to be posted (a key read with nothing else to
 // wait on).
 void AwaitKey(int ms);

@@ -64,6 +64,10 @@ Provider g_graphics = nullptr;
 Provider g_text = nullptr;
 void (*g_print)() = nullptr;
 Ticket g_delivered = 0; // the last key whose last byte the program has read
+// An extended key whose 0 the console has read: its code comes next, and
+// the key's ticket with it (0: not the key's last byte).
+int g_second = -1;
+Ticket g_second_ticket = 0;
 const std::int8_t* g_selected = nullptr;
 Clock::time_point g_last_offer{};
 bool g_force = false; // the next offer is not held back by kFrameMs
@@ -265,6 +269,7 @@ bool IsKey(const QueuedKey& posted) {
 } // namespace
 
 bool KeyWaiting() {
+    if (g_second >= 0) return true;
     if (!g_enabled.load(std::memory_order_relaxed)) return false;
     Hub& hub = TheHub();
     std::lock_guard lock(hub.mutex);
@@ -272,21 +277,50 @@ bool KeyWaiting() {
     return !hub.keys.empty() && IsKey(hub.keys.front());
 }
 
+namespace {
+
 // A selection gives one arrow at a time and looks again at the next read,
 // so a key of another source read in between is taken into account.
-PostedKey TakeKey() {
+// `last`: the key's work is done once it is read (false for the arrows a
+// selection gives before it has arrived). Key 0: none waits.
+int TakeKey(Ticket* ticket, bool* last) {
     Hub& hub = TheHub();
     std::lock_guard lock(hub.mutex);
     SettleSelections(hub);
-    if (hub.keys.empty() || !IsKey(hub.keys.front())) return {};
+    if (hub.keys.empty() || !IsKey(hub.keys.front())) return 0;
     QueuedKey& front = hub.keys.front();
+    *ticket = front.ticket;
     if (front.key == kSelectKey) {
         ++front.moves;
-        return {keys::Extended(*g_selected > front.control ? kUpCode : kDownCode), front.ticket,
-                nullptr, false};
+        *last = false;
+        return keys::Extended(*g_selected > front.control ? kUpCode : kDownCode);
     }
-    const PostedKey key{front.key, front.ticket, nullptr};
+    *last = true;
+    const int key = front.key;
     hub.keys.pop_front();
+    return key;
+}
+
+} // namespace
+
+int TakeKeyByte(Ticket* finished) {
+    *finished = 0;
+    if (g_second >= 0) {
+        const int code = g_second;
+        g_second = -1;
+        *finished = g_second_ticket;
+        return code;
+    }
+    Ticket ticket = 0;
+    bool last = true;
+    const int key = TakeKey(&ticket, &last);
+    if (ticket == 0) return keys::kNoKey;
+    if (key >= keys::kExtended) {
+        g_second = key - keys::kExtended;
+        g_second_ticket = last ? ticket : 0;
+        return 0;
+    }
+    if (last) *finished = ticket;
     return key;
 }
 

@@ -115,10 +115,6 @@ std::shared_ptr<const ModelState> LatestModelState();
 // Posts a setting into the key queue. Its ticket, or 0 with `error`.
 Ticket PostSetting(std::shared_ptr<SettingRequest> request, std::string* error);
 
-// Main flow, at a key test between two keys: sets the settings waiting at
-// the front of the key queue, in their turn.
-void RunSettings();
-
 // Main flow (the hub): sets one request; hands the state over when it changed.
 void ApplySetting(const Model* model, SettingRequest& request);
 void HandOverModelState();

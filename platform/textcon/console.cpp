@@ -20,8 +20,6 @@
 #include "platform/keys/terminal_keys.h"
 #include "platform/keys/window_keys.h"
 #include "platform/remote/hand_off.h"
-#include "platform/remote/model.h"
-#include "platform/remote/remote_keys.h"
 #include "platform/textcon/cursor.h"
 #include "platform/textcon/number_format.h"
 #include "platform/textcon/textcon.h"
@@ -33,11 +31,24 @@ namespace {
 // How often a waiting key read looks at a source that cannot wake it.
 constexpr int kPollMs = 10;
 
+// The keys that remote clients post, as a key source among the others; the
+// hub gives them a byte at a time.
+class RemoteKeys final : public keys::KeySource {
+  public:
+    bool Available() override { return remote::KeyWaiting(); }
+    int Read() override { return remote::TakeKeyByte(&finished_); }
+    // The ticket of the key whose last byte the latest Read gave, else 0.
+    remote::Ticket Finished() const { return finished_; }
+
+  private:
+    remote::Ticket finished_ = 0;
+};
+
 struct Console {
     std::unique_ptr<Output> output;
     std::unique_ptr<keys::KeyScript> script;
     std::unique_ptr<keys::TerminalKeys> terminal;
-    remote::RemoteKeys remote; // keys from the remote panels, while one is on
+    RemoteKeys remote; // keys from the remote panels, while one is on
     // The source whose extended key has given its 0: its code comes next.
     keys::KeySource* mid_key = nullptr;
     // A key that a key test took from its source; the next key read gets it.

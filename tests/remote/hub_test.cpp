@@ -9,12 +9,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/keys/keys.h"
 #include "platform/keys/pc_keys.h"
 #include "platform/picture/font8x8.h"
 #include "platform/picture/png_file.h"
 #include "platform/remote/hand_off.h"
 #include "platform/remote/key_token.h"
-#include "platform/remote/remote_keys.h"
 
 namespace qm70::remote {
 namespace {
@@ -80,8 +80,9 @@ class HubTest : public testing::Test {
     void SetUp() override {
         Enable();
         // Whatever an earlier test left queued or half-done.
-        while (keys.Available())
-            keys.Read();
+        Ticket finished = 0;
+        while (KeyWaiting())
+            TakeKeyByte(&finished);
         AtKeyTest();
     }
 
@@ -95,12 +96,11 @@ class HubTest : public testing::Test {
     // A key read of the program: a key test, then the next byte.
     int ReadKey() {
         AtKeyTest();
-        const int byte = keys.Read();
-        if (Ticket done = keys.Finished()) KeyDelivered(done);
+        Ticket done = 0;
+        const int byte = TakeKeyByte(&done);
+        if (done) KeyDelivered(done);
         return byte;
     }
-
-    RemoteKeys keys;
 };
 
 TEST_F(HubTest, AKeysTicketIsDoneOnlyAtTheKeyTestAfterItsLastByte) {
@@ -133,7 +133,7 @@ TEST_F(HubTest, KeysArriveInTheOrderPostedAndTheQueueIsBounded) {
     EXPECT_FALSE(error.empty());
     for (std::size_t i = 0; i < kKeyQueueSize; ++i)
         ASSERT_EQ(ReadKey(), i % 2 ? 'b' : 'a') << i;
-    EXPECT_FALSE(keys.Available());
+    EXPECT_FALSE(KeyWaiting());
 }
 
 TEST_F(HubTest, CtrlBreakDropsTheKeysQueuedBeforeIt) {
@@ -141,7 +141,7 @@ TEST_F(HubTest, CtrlBreakDropsTheKeysQueuedBeforeIt) {
     Post("ins");
     Post("break");
     EXPECT_EQ(ReadKey(), keys::kBreak);
-    EXPECT_FALSE(keys.Available()) << "a key queued before the break would run after it";
+    EXPECT_FALSE(KeyWaiting()) << "a key queued before the break would run after it";
 }
 
 TEST_F(HubTest, PrintScreenRunsInItsTurnAtAKeyTest) {
@@ -151,7 +151,7 @@ TEST_F(HubTest, PrintScreenRunsInItsTurnAtAKeyTest) {
     Post("char:a");
     const Ticket print = Post("printscreen");
     EXPECT_EQ(ReadKey(), 'a');
-    EXPECT_FALSE(keys.Available()) << "a PrintScreen is no key for a key test to report";
+    EXPECT_FALSE(KeyWaiting()) << "a PrintScreen is no key for a key test to report";
     EXPECT_EQ(prints, 0) << "it waited for the key before it";
     AtKeyTest();
     EXPECT_EQ(prints, 1);
@@ -177,7 +177,7 @@ class SelectionTest : public HubTest {
     // The keys the program reads while any waits, each acted on.
     std::vector<int> Run(bool moves = true) {
         std::vector<int> read;
-        while (keys.Available() || (AtKeyTest(), keys.Available())) {
+        while (KeyWaiting() || (AtKeyTest(), KeyWaiting())) {
             int byte = ReadKey();
             if (byte == 0) byte = keys::Extended(ReadKey());
             read.push_back(byte);
