@@ -28,7 +28,9 @@ if(QM70_HARDENING)
   if(qm70_cf_protection)
     add_compile_options(-fcf-protection)
   endif()
-  if(NOT QM70_SANITIZE AND NOT QM70_TSAN AND NOT QM70_FUZZ)
+  set(QM70_FORTIFIED OFF)
+  if(NOT QM70_SANITIZE AND NOT QM70_TSAN AND NOT QM70_FUZZ AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    set(QM70_FORTIFIED ON) # for the lintian test, which then holds the programs to it
     # -U first: a compiler that defines it already would warn of a redefinition.
     add_compile_options($<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE>
                         $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)

@@ -66,6 +66,14 @@ class SlowBus final : public BusBackend {
     SteppedClock& clock_;
 };
 
+// A tap on a bus whose every access takes 100 ns of a counted clock.
+class BusTapTiming : public ::testing::Test {
+  protected:
+    CountedClock clock;
+    SlowBus bus{clock.stepped};
+    BusTap tap{bus, clock};
+};
+
 TEST(BusTap, EveryListenerSeesTheBoardsAccessesAlike) {
     EchoBus bus;
     BusTap tap(bus, MachineClock());
@@ -81,10 +89,7 @@ TEST(BusTap, EveryListenerSeesTheBoardsAccessesAlike) {
     EXPECT_EQ(collector.accesses, want);
 }
 
-TEST(BusTap, AWriteIsTimedBeforeItAndAReadAfterIt) {
-    CountedClock clock;
-    SlowBus bus(clock.stepped);
-    BusTap tap(bus, clock);
+TEST_F(BusTapTiming, AWriteIsTimedBeforeItAndAReadAfterIt) {
     Timed capture, collector;
     tap.Show(Listener::kCapture, Sink::Of(capture));
     tap.Show(Listener::kAcquisitions, Sink::Of(collector));
@@ -97,10 +102,7 @@ TEST(BusTap, AWriteIsTimedBeforeItAndAReadAfterIt) {
     EXPECT_EQ(clock.readings, 3); // one each, however many listeners ask
 }
 
-TEST(BusTap, AReadNobodyAsksTheTimeOfCostsNoLookAtTheClock) {
-    CountedClock clock;
-    SlowBus bus(clock.stepped);
-    BusTap tap(bus, clock);
+TEST_F(BusTapTiming, AReadNobodyAsksTheTimeOfCostsNoLookAtTheClock) {
     Seen capture;
     tap.Show(Listener::kCapture, Sink::Of(capture));
     for (int i = 0; i < 1000; ++i)
@@ -119,10 +121,7 @@ struct Bounded {
     }
 };
 
-TEST(BusTap, AReadIsKnownNoEarlierThanTheClocksLastReading) {
-    CountedClock clock;
-    SlowBus bus(clock.stepped);
-    BusTap tap(bus, clock);
+TEST_F(BusTapTiming, AReadIsKnownNoEarlierThanTheClocksLastReading) {
     Bounded capture;
     tap.Show(Listener::kCapture, Sink::Of(capture));
     tap.Out16(0x224, 1); // read at 0
