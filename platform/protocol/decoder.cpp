@@ -101,9 +101,11 @@ Event Decoder::Feed(bool out, std::uint16_t port, std::uint16_t value, AccessTim
     switch (offset) {
     case kFifoPort:
         ReadFifo(value, t);
-        event.kind = Kind::kFifoRead;
         overrun_check_ = acq_.kind == Origin::kPaced;
-        break;
+        // Made where it is returned, in a register: the event above, whose
+        // address the writes take, lives on the stack, and a word read from
+        // it after its byte stores waits for them, at every FIFO word.
+        return Event{Kind::kFifoRead};
     case kDataPort:
         if (read_pending_) {
             read_pending_ = false;
