@@ -35,6 +35,10 @@ bool Publisher::Bind(const Address& address, const std::string& shown, std::stri
         zmq::socket_t& s = zmq_->socket;
         s.set(zmq::sockopt::sndhwm, kHighWaterMark);
         s.set(zmq::sockopt::xpub_verbose, 1); // every subscription, for its greeting
+        // A subscription takes effect only when this thread applies it, just
+        // before the greeting: otherwise ZeroMQ could pass a block to the new
+        // subscriber between its subscription and its greeting.
+        s.set(zmq::sockopt::xpub_manual, 1);
         s.set(zmq::sockopt::maxmsgsize, kMaxSubscription);
         s.set(zmq::sockopt::linger, 0);
         if (address.IsV6()) s.set(zmq::sockopt::ipv6, 1);
@@ -127,8 +131,19 @@ void Publisher::Run() {
         // from when on it receives everything.
         zmq::message_t sub;
         while (s.recv(sub, zmq::recv_flags::dontwait)) {
-            if (sub.size() >= 1 && static_cast<const unsigned char*>(sub.data())[0] == 1)
-                publish(Hello(program_, last), nullptr);
+            if (sub.size() < 1) continue;
+            const auto* bytes = static_cast<const unsigned char*>(sub.data());
+            const zmq::const_buffer topic(bytes + 1, sub.size() - 1);
+            try {
+                if (bytes[0] == 1) {
+                    s.set(zmq::sockopt::subscribe, topic);
+                    publish(Hello(program_, last), nullptr);
+                } else if (bytes[0] == 0) {
+                    s.set(zmq::sockopt::unsubscribe, topic);
+                }
+            } catch (const zmq::error_t&) {
+                // The subscriber left meanwhile: nothing to apply.
+            }
         }
         while (Message* m = queue_.Take()) {
             // What the hand-off dropped shows as the gap before this one.
