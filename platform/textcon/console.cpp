@@ -185,8 +185,29 @@ void Restore() {
     CheckOutput();
 }
 
+// The stops asked for (SIGTSTP) so far, and how many of them had been asked
+// for when the last continue (SIGCONT) came. Under a wrapper shell the shell
+// shows "Stopped" as soon as the wrapper stops, so fg can come before the
+// main flow has taken the program's own stop; stopping after that continue
+// would be for good.
+namespace {
+std::atomic<unsigned> g_stops_asked{0};
+std::atomic<unsigned> g_stops_continued{0};
+} // namespace
+
+void NoteStopSignal() {
+    g_stops_asked.fetch_add(1);
+}
+
+void NoteContinueSignal() {
+    g_stops_continued.store(g_stops_asked.load());
+}
+
 void TakeStop() {
     if (core::Ending()) return;
+    const unsigned stop = g_stops_asked.load();
+    auto continued = [stop] { return g_stops_continued.load() >= stop; };
+    if (continued()) return; // the continue's own event takes the terminal
     // The hand-back may come when the shell has the terminal already (a
     // wrapper shell stopped first): nothing in it may stop the program (a
     // write with tostop set, a change of modes), or its own stop below would
@@ -201,7 +222,7 @@ void TakeStop() {
     // SIGSTOP, not the default action of SIGTSTP: that one is dropped in a
     // process group without a job-control shell above it, and the program
     // would carry on with the terminal given away.
-    ::raise(SIGSTOP);
+    if (!continued()) ::raise(SIGSTOP);
     TakeContinue();
 }
 

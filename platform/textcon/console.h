@@ -30,4 +30,10 @@ void Restore();
 void TakeStop();
 void TakeContinue();
 
+// Called by the SIGTSTP and SIGCONT handlers (async-signal-safe), before they
+// post their events: a continue that comes before the main flow has taken
+// the stop before it undoes that stop, so TakeStop then does not stop.
+void NoteStopSignal();
+void NoteContinueSignal();
+
 } // namespace qm70::textcon

@@ -27,10 +27,12 @@ void OnInterrupt(int) {
 }
 
 void OnStop(int) {
+    NoteStopSignal();
     core::Post(core::Event::kStop);
 }
 
 void OnContinue(int) {
+    NoteContinueSignal();
     core::Post(core::Event::kContinue);
 }
 

@@ -1,9 +1,11 @@
 // The console operations of textcon.h over a virtual screen and a key script.
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/keys/key_script.h"
@@ -34,6 +36,38 @@ class ConsoleTest : public testing::Test {
 
     VirtualScreen* screen = nullptr;
 };
+
+// Job control as the main flow takes it, in a child so that a stop stops the
+// child: a stop the program has not taken yet stops it; one whose continue
+// already came (fg typed under a wrapper shell before the main flow got to
+// the stop) must not, or it would stay stopped for good.
+TEST_F(ConsoleTest, AStopStopsUnlessItsContinueCameFirst) {
+    struct Case {
+        const char* what;
+        bool continued_first;
+        bool stops;
+    };
+    for (const Case& c : {Case{"a stop not yet continued", false, true},
+                          Case{"a stop its continue came before", true, false}}) {
+        SCOPED_TRACE(c.what);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            NoteStopSignal();
+            if (c.continued_first) NoteContinueSignal();
+            TakeStop();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+        EXPECT_EQ(WIFSTOPPED(status), c.stops);
+        if (WIFSTOPPED(status)) {
+            ::kill(child, SIGCONT);
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+}
 
 TEST_F(ConsoleTest, TheChannelStatisticsLineComesOutAsPrinted) {
     ClrScr();
