@@ -72,6 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(AddressCase{"PortAlone", "8070", true, "127.0.0.1", 8070},
                     AddressCase{"AnyFreePort", "0", true, "127.0.0.1", 0},
                     AddressCase{"Address", "192.168.1.5:80", true, "192.168.1.5", 80},
+                    // Text for the parser alone: nothing binds to it.
                     AddressCase{"Everywhere", "0.0.0.0:5025", true, "0.0.0.0", 5025},
                     AddressCase{"Localhost", "localhost:8070", true, "127.0.0.1", 8070},
                     AddressCase{"LocalhostInCapitals", "LocalHost:8070", true, "127.0.0.1", 8070},

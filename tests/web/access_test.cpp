@@ -16,7 +16,7 @@ namespace {
 // here opens a socket.
 const Listener kLoopback{"127.0.0.1", 8070, false};
 const Listener kLan{"192.168.1.5", 8070, false};
-const Listener kEverywhere{"0.0.0.0", 8070, true};
+const Listener kEverywhere{"0.0.0.0", 8070, true}; // data for HostAllowed: no socket
 
 struct HostCase {
     const char* name;
@@ -48,6 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                     HostCase{"OverLongPort", "localhost:123456", &kLoopback, false},
                     HostCase{"TheBoundAddress", "192.168.1.5:8070", &kLan, true},
                     HostCase{"AnotherAddress", "192.168.1.6:8070", &kLan, false},
+                    // A Host header's text for a pure function: nothing is reached.
                     HostCase{"AnyAddressWhenEverywhere", "10.0.0.7:8070", &kEverywhere, true},
                     HostCase{"NoNameWhenEverywhere", "lab-pc.example:8070", &kEverywhere, false}),
     [](const testing::TestParamInfo<HostCase>& info) { return std::string(info.param.name); });

@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         input = end == std::string_view::npos ? std::string_view{} : input.substr(end + 1);
     }
     // Where a server could be bound, as the Host rule is told; nothing listens.
+    // Data for the pure HostAllowed alone: no socket is bound or reached.
     const web::Listener listeners[] = {{"127.0.0.1", 8070, false}, {"0.0.0.0", 8070, true}};
     for (const auto& l : listeners)
         web::HostAllowed(fields[0], l);
